@@ -1,0 +1,341 @@
+#include "client/BNCS.h"
+
+#include "client/War3Logon.h"
+#include "packet/Conversions.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+constexpr quint16 ChatPort = 6112;
+constexpr int Socks4ReplySize = 8;
+// How long a closing socket may take to flush what was written before it is cut off.
+constexpr int CloseGraceMs = 5000;
+
+// "host" or "host:port" as the connection's host and port; nothing when the port is not a port.
+bool SplitServer(const QByteArray& server, QString* host, quint16* port) {
+    const qsizetype colon = server.lastIndexOf(':');
+    if (colon < 0 || server.count(':') > 1) {
+        *host = QString::fromLatin1(server);
+        *port = ChatPort;
+        return true;
+    }
+    bool ok = false;
+    const uint value = server.mid(colon + 1).toUInt(&ok);
+    if (!ok || value == 0 || value > 0xFFFF)
+        return false;
+    *host = QString::fromLatin1(server.left(colon));
+    *port = quint16(value);
+    return true;
+}
+
+// Lets a socket that we no longer listen to finish its writes, then frees it.
+void Retire(QTcpSocket* socket) {
+    socket->disconnect();
+    QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState) {
+        socket->deleteLater();
+        return;
+    }
+    QTimer::singleShot(CloseGraceMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+}
+
+} // namespace
+
+const QByteArray BNCS::DefaultRealmPassword = QByteArrayLiteral("password");
+
+BNCS::BNCS(QObject* parent)
+    : QObject(parent),
+      m_out(
+          [this](const QByteArray& frame) {
+              if (ChatConnected())
+                  wsBNCS->write(frame);
+          },
+          [this](const QByteArray& frame) {
+              if (RealmConnected())
+                  wsMCP->write(frame);
+          },
+          [this](const QByteArray& bytes) {
+              if (wsBNCS)
+                  wsBNCS->write(bytes);
+          }) {
+    auto* provider = new War3LogonProvider(this);
+    m_ownProvider = provider;
+    SetLogonProofProvider(provider);
+}
+
+BNCS::~BNCS() {
+    CloseChat();
+    CloseRealm();
+}
+
+void BNCS::SetLogonProofProvider(LogonProofProvider* provider) {
+    if (m_provider)
+        m_provider->disconnect(this);
+    m_provider = provider;
+    m_proofConnection = 0;
+    if (!m_provider)
+        return;
+    connect(m_provider, &LogonProofProvider::ClientKeyReady, this, &BNCS::OnClientKey);
+    connect(m_provider, &LogonProofProvider::ClientProofReady, this, &BNCS::OnClientProof);
+    connect(m_provider, &LogonProofProvider::ProviderFailed, this, &BNCS::OnProviderFailed);
+    connect(m_provider, &QObject::destroyed, this, [this, provider] {
+        if (m_provider == provider)
+            m_provider = nullptr;
+    });
+}
+
+void BNCS::SetInvitationRecord(PendingClanInvitation* record) {
+    m_invitation = record ? record : &m_ownInvitation;
+}
+
+bool BNCS::ChatConnected() const {
+    return wsBNCS && wsBNCS->state() == QAbstractSocket::ConnectedState;
+}
+
+bool BNCS::RealmConnected() const {
+    return wsMCP && wsMCP->state() == QAbstractSocket::ConnectedState;
+}
+
+void BNCS::Connect() {
+    CloseChat();
+    CloseRealm();
+    emit Connecting();
+
+    QString host;
+    quint16 port = 0;
+    if (UseSOCKS4) {
+        bool ok = false;
+        const uint value = ProxyPort.trimmed().toUInt(&ok);
+        if (!ok || value == 0 || value > 0xFFFF) {
+            emit SocketError(QStringLiteral("Invalid proxy port: %1").arg(QString::fromLatin1(ProxyPort)), -1);
+            return;
+        }
+        host = QString::fromLatin1(ProxyIP.trimmed());
+        port = quint16(value);
+    } else if (!SplitServer(Server.trimmed(), &host, &port)) {
+        emit SocketError(QStringLiteral("Invalid server address: %1").arg(QString::fromLatin1(Server)), -1);
+        return;
+    }
+
+    ++m_connection;
+    ReceiveBuffer.clear();
+    m_socksReply.clear();
+    m_socksReplyLeft = 0;
+    wsBNCS = new QTcpSocket(this);
+    connect(wsBNCS, &QAbstractSocket::connected, this, &BNCS::OnChatConnected);
+    connect(wsBNCS, &QAbstractSocket::disconnected, this, &BNCS::OnChatClosed);
+    connect(wsBNCS, &QAbstractSocket::errorOccurred, this, &BNCS::OnChatError);
+    connect(wsBNCS, &QIODevice::readyRead, this, &BNCS::OnChatReadyRead);
+    wsBNCS->connectToHost(host, port);
+}
+
+void BNCS::Disconnect() {
+    CloseChat();
+    CloseRealm();
+    IsOnline = false;
+    emit Disconnected();
+}
+
+void BNCS::CloseChat() {
+    if (!wsBNCS)
+        return;
+    ++m_connection;
+    m_proofConnection = 0;
+    Retire(wsBNCS);
+    wsBNCS = nullptr;
+}
+
+void BNCS::CloseRealm() {
+    if (!wsMCP)
+        return;
+    ++m_realmConnection;
+    Retire(wsMCP);
+    wsMCP = nullptr;
+}
+
+void BNCS::FailChat(const QString& description) {
+    CloseChat();
+    IsOnline = false;
+    emit SocketError(description, -1);
+}
+
+void BNCS::OnChatConnected() {
+    const quint64 connection = m_connection;
+    IsOnline = true;
+    emit Connected(Server);
+    if (connection != m_connection)
+        return;
+    if (UseSOCKS4) {
+        SendSocks4Request();
+        return;
+    }
+    m_out.InsertBYTE(0x01);
+    m_out.SendRawBuffer();
+    StartLogon();
+}
+
+void BNCS::OnChatClosed() {
+    // Whatever arrived before the close is still handled.
+    const quint64 connection = m_connection;
+    if (wsBNCS && wsBNCS->bytesAvailable() > 0)
+        ReceiveChatData(wsBNCS->readAll());
+    if (connection != m_connection)
+        return;
+    CloseChat();
+    CloseRealm();
+    IsOnline = false;
+    emit Disconnected();
+}
+
+void BNCS::OnChatError(QAbstractSocket::SocketError error) {
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        OnChatClosed();
+        return;
+    }
+    const QString description = wsBNCS ? wsBNCS->errorString() : QString();
+    CloseChat();
+    IsOnline = false;
+    emit SocketError(description, qint16(error));
+}
+
+void BNCS::OnChatReadyRead() {
+    if (wsBNCS)
+        ReceiveChatData(wsBNCS->readAll());
+}
+
+void BNCS::ReceiveChatData(const QByteArray& data) {
+    if (UseSOCKS4) {
+        HandleSocks4Reply(data);
+        return;
+    }
+    if (m_socksReplyLeft > 0) {
+        // The rest of a proxy reply that came in pieces.
+        const int skip = int(std::min<qsizetype>(m_socksReplyLeft, data.size()));
+        m_socksReplyLeft -= skip;
+        ReceiveBuffer += data.mid(skip);
+    } else {
+        ReceiveBuffer += data;
+    }
+    RunFraming();
+}
+
+void BNCS::SendSocks4Request() {
+    QString host;
+    quint16 port = ChatPort;
+    SplitServer(Server.trimmed(), &host, &port);
+    bool isIPv4 = false;
+    const QHostAddress address(host);
+    quint32 ipv4 = address.toIPv4Address(&isIPv4);
+    if (!isIPv4)
+        ipv4 = 0xFFFFFFFF; // what the conversion gives for a name; the proxy refuses it
+
+    m_out.InsertBYTE(4);
+    m_out.InsertBYTE(1);
+    m_out.InsertBYTE(quint8(port >> 8));
+    m_out.InsertBYTE(quint8(port & 0xFF));
+    m_out.InsertBYTE(quint8(ipv4 >> 24));
+    m_out.InsertBYTE(quint8(ipv4 >> 16));
+    m_out.InsertBYTE(quint8(ipv4 >> 8));
+    m_out.InsertBYTE(quint8(ipv4));
+    m_out.InsertNTString(QByteArrayLiteral("SAAMSV"));
+    m_out.SendRawBuffer();
+}
+
+void BNCS::HandleSocks4Reply(const QByteArray& data) {
+    m_socksReply += data;
+    if (m_socksReply.size() < 2)
+        return;
+    const auto version = quint8(m_socksReply.at(0));
+    const auto status = quint8(m_socksReply.at(1));
+    const qsizetype received = m_socksReply.size();
+    m_socksReply.clear();
+
+    if (version != 0 && version != 4) {
+        FailChat(QStringLiteral("The SOCKS4 proxy sent a reply of unknown version %1.").arg(version));
+        return;
+    }
+    switch (status) {
+    case 90: {
+        UseSOCKS4 = false;
+        // Bytes past the proxy's reply are not part of it; the chat server speaks only after our byte 0x01.
+        m_socksReplyLeft = int(std::max<qsizetype>(0, Socks4ReplySize - received));
+        emit SOCKS4Response(QByteArrayLiteral("SOCKS4 request granted!"));
+        m_out.InsertBYTE(0x01);
+        m_out.SendRawBuffer();
+        const quint64 connection = m_connection;
+        QTimer::singleShot(500, this, [this, connection] {
+            if (connection == m_connection && ChatConnected())
+                StartLogon();
+        });
+        return;
+    }
+    case 91:
+    case 92:
+    case 93: {
+        static const char* const texts[] = {
+            "SOCKS4 request rejected!",
+            "Request failed because client is not running identd!",
+            "Request failed because client's identd could not confirm the user ID string in the request!",
+        };
+        CloseChat();
+        CloseRealm();
+        IsOnline = false;
+        emit SOCKS4Response(QByteArray(texts[status - 91]));
+        return;
+    }
+    default:
+        FailChat(QStringLiteral("The SOCKS4 proxy answered with unknown status %1.").arg(status));
+        return;
+    }
+}
+
+void BNCS::RunFraming() {
+    const quint64 connection = m_connection;
+    qsizetype pos = 0;
+    while (ReceiveBuffer.size() - pos >= 4) {
+        const quint16 length = ReadLE16(ReceiveBuffer.constData() + pos + 2);
+        if (length < 4) {
+            FailChat(QStringLiteral("The server sent a message with an impossible length of %1 bytes; "
+                                    "the connection was closed.")
+                         .arg(length));
+            return;
+        }
+        if (ReceiveBuffer.size() - pos < length)
+            break;
+        const QByteArray message = ReceiveBuffer.mid(pos, length);
+        pos += length;
+        Dispatch(message);
+        // A handler may have closed or replaced the connection, and with it this buffer.
+        if (connection != m_connection)
+            return;
+    }
+    ReceiveBuffer.remove(0, pos);
+}
+
+void BNCS::Dispatch(const QByteArray& message) {
+    switch (quint8(message.at(1))) {
+    case 0x0F: Handle0x0F(message); break;
+    case 0x25: Handle0x25(message); break;
+    case 0x26: Handle0x26(message); break;
+    case 0x31: Handle0x31(message); break;
+    case 0x3A: Handle0x3A(message); break;
+    case 0x3D: Handle0x3D(message); break;
+    case 0x3E: Handle0x3E(message); break;
+    case 0x40: Handle0x40(message); break;
+    case 0x50: Handle0x50(message); break;
+    case 0x53: Handle0x53(message); break;
+    case 0x54: Handle0x54(message); break;
+    case 0x59: Handle0x59(message); break;
+    case 0x65: Handle0x65(message); break;
+    case 0x77: Handle0x77(message); break;
+    case 0x79: Handle0x79(message); break;
+    default: break; // 0x0A and everything unknown: nothing to do
+    }
+}

@@ -1,0 +1,223 @@
+#pragma once
+
+#include "client/PendingClanInvitation.h"
+#include "packet/PacketBuilder.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QTcpSocket;
+class LogonProofProvider;
+
+// The chat-service client of one bot: connection (directly or through a SOCKS4 proxy), framing,
+// logon, keep-alive, chat events, outgoing text, account services, clan invitations and the realm.
+// Properties are plain fields that the host reads and writes; every outcome is one of the signals.
+class BNCS : public QObject {
+    Q_OBJECT
+public:
+    explicit BNCS(QObject* parent = nullptr);
+    ~BNCS() override;
+
+    // Properties, all empty, false or 0 at creation.
+    QByteArray PingType;       // "Normal", "0ms", "-1ms" or "Plug"
+    QByteArray CurrentChannel; // set by the client right after JoinedChannel
+    QByteArray ProxyIP;
+    QByteArray ProxyPort;
+    QByteArray Username;
+    QByteArray Verbyte; // hexadecimal digits
+    QByteArray Password;
+    QByteArray Channel;
+    QByteArray Server; // host, or host:port; a dotted IPv4 address when a proxy is used
+    QByteArray Product; // "STAR", "SEXP", "D2DV", "W2BN" or "WAR3"
+    bool IsOnline = false;
+    QByteArray RealmName;
+    bool UseRealm = false;
+    QByteArray CharacterClass;
+    bool CharacterLadder = false;
+    bool CharacterHardcore = false;
+    bool CharacterXP = false;
+    QByteArray CharacterName;
+    bool UseSOCKS4 = false; // cleared by the client once the proxy grants the connection
+    bool RegEmail = false;
+    QByteArray Email;
+    // Per-slot moderation state that the host keeps here; the client never touches it.
+    QByteArray Trigger;
+    qint16 LoadDetect = 0;
+    QByteArray AllJoined;
+    QByteArray LastJoined;
+    QByteArray LastSpeak;
+    bool FloodCheck = false;
+    qint32 BanCount = 0;
+
+    // Methods.
+    void RegisterEmail(const QByteArray& strEmail);
+    void Connect();
+    void Disconnect();
+    void SendText(const QByteArray& strText);
+    QByteArray StrH(const QByteArray& StrToHex) const;
+    void Send0x3A();
+    void RequestProfile(const QByteArray& strUsername);
+    void WriteProfile(const QByteArray& strValue1, const QByteArray& strValue2, const QByteArray& strValue3,
+                      const QByteArray& strValue4);
+    void CreateCharacter(const QByteArray& CharacterClass, const QByteArray& CharacterName);
+    void CreateAccount(const QByteArray& Password, const QByteArray& Username);
+    void RequestFriends();
+    void Send0x07();
+    void RequestChannels();
+    void ChangePassword(const QByteArray& strUsername, const QByteArray& strOldPassword,
+                        const QByteArray& strNewPassword);
+    void ClanInvite(const QByteArray& strUsername);
+    void InviteResponse(bool boolResponse);
+
+    // The WAR3 logon's key and proof come from this provider; by default one that computes them
+    // in-process. The client does not take ownership of a provider set here.
+    void SetLogonProofProvider(LogonProofProvider* provider);
+    // The program-wide pending clan invitation; by default the client keeps one of its own.
+    void SetInvitationRecord(PendingClanInvitation* record);
+
+    // The realm password that the realm service prescribes for every account.
+    static const QByteArray DefaultRealmPassword;
+    QByteArray RealmPassword = DefaultRealmPassword;
+
+signals:
+    void Connecting();
+    void ChangePasswordResult(const QByteArray& strResult);
+    void AttemptLogin(const QByteArray& strUsername);
+    void Connected(const QByteArray& strServer);
+    void Disconnected();
+    void SocketError(const QString& strDescription, qint16 Number);
+    void LoggedIn(const QByteArray& strUsername, const QByteArray& strProduct);
+    void Info(const QByteArray& strMessage);
+    void SentText(const QByteArray& strText, const QByteArray& strUsername);
+    void ReceivedText(const QByteArray& strUsername, const QByteArray& strText, qint32 lngFlags, qint32 lngPing);
+    void BNetError(const QByteArray& strError);
+    void JoinedChannel(const QByteArray& strChannel);
+    void UserEmote(const QByteArray& strUsername, const QByteArray& strMessage);
+    void ShowUser(const QByteArray& strUsername, const QByteArray& strProduct, qint32 lngPing, qint32 lngFlags);
+    void UserLeave(const QByteArray& strUsername);
+    void UserJoin(const QByteArray& strUsername, const QByteArray& strProduct, qint32 lngPing, qint32 lngFlags);
+    void GetWhisper(const QByteArray& strUsername, const QByteArray& strMessage);
+    void SentWhisper(const QByteArray& strUsername, const QByteArray& strMessage);
+    void AdminBroadcast(const QByteArray& strMessage);
+    void UserFlagUpdate(qint32 lngFlags, const QByteArray& strUsername, const QByteArray& strProduct,
+                        qint32 lngPing);
+    void ShowProfile(const QByteArray& strValue1, const QByteArray& strValue2, const QByteArray& strValue3);
+    void MCPConnecting();
+    void MCPConnected();
+    void ShowRealms(const QByteArray& strRealms);
+    void ShowChars(const QByteArray& strCharacter);
+    void RealmError(const QByteArray& strError);
+    void MCPSocketError(qint16 lngNumber, const QString& strDescription);
+    void CharacterCreateSuccess();
+    void CharacterCreateFailure(const QByteArray& strError);
+    void RequestingCharacters();
+    void MCPLoggedIn();
+    void AccountDoesntExist();
+    void CreatedAccount(const QByteArray& strUsername, const QByteArray& strPassword);
+    void AccountCreateFailure(const QByteArray& strError, const QByteArray& strUsername);
+    void FriendsExtra(quint8 lngUserCount, qint32 strProduct, quint8 strStatus, const QByteArray& strUsername,
+                      const QByteArray& strLocation);
+    void SOCKS4Response(const QByteArray& strResponse);
+    void CharacterLogin(const QByteArray& strResult);
+    void SetEmail(const QByteArray& strEmail);
+    void ExtraMessages(const QByteArray& strMessage);
+    void WAR3Login(const QByteArray& strResult);
+    void ClanSendInvite(const QByteArray& strResult);
+    void ClanRecvInvite(const QByteArray& strInviter, const QByteArray& strClanName);
+
+protected:
+    // Bytes received on the chat connection, as the socket delivers them.
+    void ReceiveChatData(const QByteArray& data);
+
+private:
+    // Connection and framing (BNCS.cpp).
+    void OnChatConnected();
+    void OnChatClosed();
+    void OnChatError(QAbstractSocket::SocketError error);
+    void OnChatReadyRead();
+    void HandleSocks4Reply(const QByteArray& data);
+    void SendSocks4Request();
+    void RunFraming();
+    void Dispatch(const QByteArray& message);
+    void CloseChat();
+    void CloseRealm();
+    // Closes the chat connection and reports why, as a socket error.
+    void FailChat(const QString& description);
+    bool ChatConnected() const;
+    bool RealmConnected() const;
+
+    // Logon and keep-alive (BNCSLogon.cpp).
+    void StartLogon();
+    void SendAnnouncement();
+    void EnterChat();
+    QByteArray HashLogonPassword() const;
+    void OnClientKey(const QByteArray& clientKey);
+    void OnClientProof(const QByteArray& clientProof);
+    void OnProviderFailed(const QString& reason);
+    void Handle0x25(const QByteArray& message);
+    void Handle0x3A(const QByteArray& message);
+    void Handle0x50(const QByteArray& message);
+    void Handle0x53(const QByteArray& message);
+    void Handle0x54(const QByteArray& message);
+
+    // Chat events (BNCSChat.cpp).
+    void Handle0x0F(const QByteArray& message);
+
+    // Account services (BNCSAccount.cpp).
+    void Handle0x26(const QByteArray& message);
+    void Handle0x31(const QByteArray& message);
+    void Handle0x3D(const QByteArray& message);
+    void Handle0x59(const QByteArray& message);
+    void Handle0x65(const QByteArray& message);
+
+    // Clan invitations (BNCSClan.cpp).
+    void Handle0x77(const QByteArray& message);
+    void Handle0x79(const QByteArray& message);
+
+    // Realm (BNCSRealm.cpp).
+    void Handle0x3E(const QByteArray& message);
+    void Handle0x40(const QByteArray& message);
+    void OnRealmConnected();
+    void OnRealmClosed();
+    void OnRealmError(QAbstractSocket::SocketError error);
+    void OnRealmReadyRead();
+    void RunRealmFraming();
+    void DispatchRealm(const QByteArray& message);
+    void HandleRealm0x01(const QByteArray& message);
+    void HandleRealm0x02(const QByteArray& message);
+    void HandleRealm0x07(const QByteArray& message);
+    void HandleRealm0x19(const QByteArray& message);
+
+    QTcpSocket* wsBNCS = nullptr;
+    QTcpSocket* wsMCP = nullptr;
+    PacketBuilder m_out;
+    QByteArray ReceiveBuffer;
+    QByteArray m_socksReply;
+    int m_socksReplyLeft = 0; // bytes of the proxy's reply still to be skipped after its first two
+    // Bumped whenever a chat connection starts or ends, so that late continuations and provider
+    // answers of an earlier connection do nothing.
+    quint64 m_connection = 0;
+
+    // Per-connection logon values.
+    qint32 ServerToken = 0;
+    QByteArray LogonSalt;
+    QByteArray ServerKey;
+    quint64 m_proofConnection = 0; // the connection the provider is working for, 0 for none
+
+    LogonProofProvider* m_provider = nullptr;
+    QPointer<LogonProofProvider> m_ownProvider;
+
+    PendingClanInvitation m_ownInvitation;
+    PendingClanInvitation* m_invitation = &m_ownInvitation;
+
+    // Realm logon values and the realm's own receive buffer.
+    QByteArray m_realmBlock16;
+    QByteArray m_realmAddress;
+    QByteArray m_realmBlock48;
+    QByteArray m_realmUniqueName;
+    QByteArray m_realmReceiveBuffer;
+    quint64 m_realmConnection = 0;
+};

@@ -1,0 +1,129 @@
+#include "client/BNCS.h"
+
+#include "client/HashData.h"
+#include "packet/Conversions.h"
+#include "packet/clsPacketDebuffer.h"
+
+#include <QTimer>
+
+void BNCS::CreateAccount(const QByteArray& Password, const QByteArray& Username) {
+    m_out.InsertNonNTString(HashData(Password.toLower()));
+    m_out.InsertNTString(Username);
+    m_out.SendPacket(0x3D);
+}
+
+void BNCS::ChangePassword(const QByteArray& strUsername, const QByteArray& strOldPassword,
+                          const QByteArray& strNewPassword) {
+    // The old password is proven the way the logon proves it; the new one goes as its plain hash,
+    // which the service stores.
+    m_out.InsertDWORD(0);
+    m_out.InsertDWORD(ServerToken);
+    m_out.InsertNonNTString(HashData(MakeDWORD(0) + MakeDWORD(ServerToken) + HashData(strOldPassword.toLower())));
+    m_out.InsertNonNTString(HashData(strNewPassword.toLower()));
+    m_out.InsertNTString(strUsername);
+    m_out.SendPacket(0x31);
+}
+
+void BNCS::RegisterEmail(const QByteArray& strEmail) {
+    if (!RegEmail) {
+        emit ExtraMessages(QByteArrayLiteral(
+            "You chose not to register this account, you will be prompted again next time you log in."));
+        return;
+    }
+    m_out.InsertNTString(strEmail);
+    m_out.SendPacket(0x59);
+    emit SetEmail(strEmail);
+}
+
+void BNCS::RequestProfile(const QByteArray& strUsername) {
+    m_out.InsertDWORD(1);
+    m_out.InsertDWORD(4);
+    m_out.InsertDWORD(1);
+    m_out.InsertNTString(strUsername);
+    m_out.InsertNTString(QByteArrayLiteral("profile\\sex"));
+    m_out.InsertNTString(QByteArrayLiteral("profile\\age"));
+    m_out.InsertNTString(QByteArrayLiteral("profile\\location"));
+    m_out.InsertNTString(QByteArrayLiteral("profile\\Description"));
+    m_out.SendPacket(0x26);
+}
+
+void BNCS::WriteProfile(const QByteArray& strValue1, const QByteArray& strValue2, const QByteArray& strValue3,
+                        const QByteArray& strValue4) {
+    m_out.InsertDWORD(1);
+    m_out.InsertDWORD(4);
+    m_out.InsertNTString(Username);
+    m_out.InsertNTString(QByteArrayLiteral("profile\\sex"));
+    m_out.InsertNTString(QByteArrayLiteral("profile\\age"));
+    m_out.InsertNTString(QByteArrayLiteral("profile\\location"));
+    m_out.InsertNTString(QByteArrayLiteral("profile\\description"));
+    m_out.InsertNTString(strValue1);
+    m_out.InsertNTString(strValue2);
+    m_out.InsertNTString(strValue3);
+    m_out.InsertNTString(strValue4);
+    m_out.SendPacket(0x27);
+}
+
+void BNCS::RequestFriends() { m_out.SendPacket(0x65); }
+
+void BNCS::RequestChannels() {
+    m_out.InsertDWORD(0);
+    m_out.SendPacket(0x0B);
+}
+
+void BNCS::Handle0x3D(const QByteArray& message) {
+    const qint32 status = StringToDWORD(message.mid(4));
+    if (status == 0) {
+        const quint64 connection = m_connection;
+        emit CreatedAccount(Username, Password);
+        QTimer::singleShot(500, this, [this, connection] {
+            if (connection == m_connection && ChatConnected())
+                Send0x3A();
+        });
+        return;
+    }
+    const char* text = nullptr;
+    switch (status) {
+    case 2: text = "Name contained invalid characters!"; break;
+    case 3: text = "Name contained a bad word!"; break;
+    case 4: text = "Account already exists!"; break;
+    case 6: text = "Name did not contain enough alphanumeric characters!"; break;
+    default: return;
+    }
+    emit AccountCreateFailure(QByteArray(text), Username);
+}
+
+void BNCS::Handle0x31(const QByteArray& message) {
+    if (message.size() < 5)
+        return;
+    switch (quint8(message.at(4))) {
+    case 1: emit ChangePasswordResult(QByteArrayLiteral("Successfully changed password!")); break;
+    case 0: emit ChangePasswordResult(QByteArrayLiteral("Failed to change password!")); break;
+    default: break;
+    }
+}
+
+void BNCS::Handle0x26(const QByteArray& message) {
+    const QByteArray rest = message.mid(4 + 12);
+    if (rest.isEmpty())
+        return;
+    const QList<QByteArray> values = rest.split('\0');
+    auto value = [&values](int i) { return i < values.size() ? values.at(i) : QByteArray(); };
+    emit ShowProfile(value(0), value(2), value(3));
+}
+
+void BNCS::Handle0x59(const QByteArray&) { RegisterEmail(Email); }
+
+void BNCS::Handle0x65(const QByteArray& message) {
+    clsPacketDebuffer reader;
+    reader.DebuffPacket(message);
+    reader.Advance(4);
+    const quint8 count = reader.DebuffBYTE();
+    for (int i = 0; i < count; ++i) {
+        const QByteArray account = reader.DebuffNTString();
+        reader.DebuffBYTE();
+        const quint8 status = reader.DebuffBYTE();
+        const qint32 product = reader.DebuffDWORD();
+        const QByteArray location = reader.DebuffNTString();
+        emit FriendsExtra(count, product, status, account, location);
+    }
+}

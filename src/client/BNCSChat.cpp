@@ -1,0 +1,51 @@
+#include "client/BNCS.h"
+
+#include "packet/Conversions.h"
+
+void BNCS::Handle0x0F(const QByteArray& message) {
+    const qint32 eventId = StringToDWORD(message.mid(4));
+    const qint32 flags = StringToDWORD(message.mid(8));
+    const qint32 ping = StringToDWORD(message.mid(12));
+    const QByteArray fields = message.mid(28);
+    const QByteArray username = CutAtNull(fields);
+    const QByteArray text = CutAtNull(fields.mid(username.size() + 1));
+    const QByteArray product = text.left(4);
+
+    switch (eventId) {
+    case 0x01: emit ShowUser(username, product, ping, flags); break;
+    case 0x02: emit UserJoin(username, product, ping, flags); break;
+    case 0x03: emit UserLeave(username); break;
+    case 0x04: emit GetWhisper(username, text); break;
+    case 0x05: emit ReceivedText(username, text, flags, ping); break;
+    case 0x06: emit AdminBroadcast(text); break;
+    case 0x07:
+        emit JoinedChannel(text);
+        CurrentChannel = text;
+        break;
+    case 0x09: emit UserFlagUpdate(flags, username, product, ping); break;
+    case 0x0A: emit SentWhisper(username, text); break;
+    case 0x0D:
+    case 0x0E:
+    case 0x0F:
+    case 0x13: emit BNetError(text); break;
+    case 0x12: emit Info(text); break;
+    case 0x17: emit UserEmote(username, text); break;
+    default: break;
+    }
+}
+
+void BNCS::SendText(const QByteArray& strText) {
+    QByteArray text = strText;
+    if (Product == "D2DV") {
+        // Names of that product are addressed with a leading asterisk.
+        text.replace("/w ", "/w *");
+        text.replace("/msg ", "/msg *");
+        text.replace("/whisper ", "/whisper *");
+    }
+    m_out.InsertNTString(text);
+    m_out.SendPacket(0x0E);
+    if (!text.startsWith('/'))
+        emit SentText(text, Username);
+}
+
+QByteArray BNCS::StrH(const QByteArray& StrToHex) const { return StrToHex.toHex().toUpper(); }

@@ -1,0 +1,180 @@
+#include "client/BNCS.h"
+
+#include "client/HashData.h"
+#include "packet/Conversions.h"
+#include "packet/clsPacketDebuffer.h"
+
+#include <QTcpSocket>
+
+namespace {
+
+constexpr quint16 RealmPort = 6112;
+
+} // namespace
+
+void BNCS::Handle0x40(const QByteArray& message) {
+    // The first realm's title starts 12 bytes into the body.
+    RealmName = message.mid(4 + 12, 6);
+    m_out.InsertDWORD(1);
+    m_out.InsertNonNTString(HashData(MakeDWORD(1) + MakeDWORD(ServerToken) + HashData(RealmPassword)));
+    m_out.InsertNTString(RealmName);
+    m_out.SendPacket(0x3E);
+    emit ShowRealms(RealmName);
+}
+
+void BNCS::Handle0x3E(const QByteArray& message) {
+    if (message.size() <= 12) {
+        switch (quint32(StringToDWORD(message.mid(8)))) {
+        case 0x80000001: emit RealmError(QByteArrayLiteral("Realm is unavailable!")); break;
+        case 0x80000002: emit RealmError(QByteArrayLiteral("Realm logon failed!")); break;
+        default: emit MCPLoggedIn(); break;
+        }
+        return;
+    }
+    clsPacketDebuffer reader;
+    reader.DebuffPacket(message);
+    reader.Advance(4);
+    m_realmBlock16 = reader.DebuffRaw(16);
+    m_realmAddress = reader.DebuffRaw(4);
+    reader.RemoveDWORD(); // port
+    m_realmBlock48 = reader.DebuffRaw(48);
+    m_realmUniqueName = reader.DebuffNTString();
+
+    QByteArray address = m_realmAddress.leftJustified(4, '\0');
+    const QString host = QStringLiteral("%1.%2.%3.%4")
+                             .arg(quint8(address[0]))
+                             .arg(quint8(address[1]))
+                             .arg(quint8(address[2]))
+                             .arg(quint8(address[3]));
+    CloseRealm();
+    m_realmReceiveBuffer.clear();
+    wsMCP = new QTcpSocket(this);
+    connect(wsMCP, &QAbstractSocket::connected, this, &BNCS::OnRealmConnected);
+    connect(wsMCP, &QAbstractSocket::disconnected, this, &BNCS::OnRealmClosed);
+    connect(wsMCP, &QAbstractSocket::errorOccurred, this, &BNCS::OnRealmError);
+    connect(wsMCP, &QIODevice::readyRead, this, &BNCS::OnRealmReadyRead);
+    wsMCP->connectToHost(host, RealmPort);
+    emit MCPConnecting();
+}
+
+void BNCS::OnRealmConnected() {
+    const quint64 connection = m_realmConnection;
+    emit MCPConnected();
+    if (connection != m_realmConnection || !RealmConnected())
+        return;
+    wsMCP->write(QByteArray(1, '\x01'));
+    m_out.InsertNonNTString(m_realmBlock16 + m_realmBlock48);
+    m_out.InsertNTString(m_realmUniqueName);
+    m_out.SendRealmPacket(0x01);
+}
+
+void BNCS::OnRealmClosed() {
+    OnRealmError(QAbstractSocket::RemoteHostClosedError);
+}
+
+void BNCS::OnRealmError(QAbstractSocket::SocketError error) {
+    const QString description = wsMCP ? wsMCP->errorString() : QString();
+    CloseRealm();
+    emit MCPSocketError(qint16(error), description);
+}
+
+void BNCS::OnRealmReadyRead() {
+    if (!wsMCP)
+        return;
+    m_realmReceiveBuffer += wsMCP->readAll();
+    RunRealmFraming();
+}
+
+void BNCS::RunRealmFraming() {
+    const quint64 connection = m_realmConnection;
+    qsizetype pos = 0;
+    while (m_realmReceiveBuffer.size() - pos >= 3) {
+        const quint16 length = ReadLE16(m_realmReceiveBuffer.constData() + pos);
+        if (length < 3) {
+            CloseRealm();
+            emit MCPSocketError(-1, QStringLiteral("The realm sent a message with an impossible length of %1 "
+                                                   "bytes; the realm connection was closed.")
+                                        .arg(length));
+            return;
+        }
+        if (m_realmReceiveBuffer.size() - pos < length)
+            break;
+        const QByteArray message = m_realmReceiveBuffer.mid(pos, length);
+        pos += length;
+        DispatchRealm(message);
+        if (connection != m_realmConnection)
+            return;
+    }
+    m_realmReceiveBuffer.remove(0, pos);
+}
+
+void BNCS::DispatchRealm(const QByteArray& message) {
+    switch (quint8(message.at(2))) {
+    case 0x01: HandleRealm0x01(message); break;
+    case 0x02: HandleRealm0x02(message); break;
+    case 0x07: HandleRealm0x07(message); break;
+    case 0x19: HandleRealm0x19(message); break;
+    default: break;
+    }
+}
+
+void BNCS::HandleRealm0x01(const QByteArray& message) {
+    if (message.size() < 4 || message.at(3) != 0)
+        return;
+    m_out.InsertDWORD(8);
+    m_out.SendRealmPacket(0x19);
+    emit RequestingCharacters();
+}
+
+void BNCS::HandleRealm0x19(const QByteArray& message) {
+    clsPacketDebuffer reader;
+    reader.DebuffPacket(message);
+    reader.Advance(3);
+    reader.DebuffWORD();
+    const qint32 count = reader.DebuffDWORD();
+    for (qint32 i = 0; i < count && reader.HasBytes(1); ++i) {
+        reader.DebuffWORD();
+        reader.DebuffDWORD();
+        const QByteArray name = reader.DebuffNTString();
+        reader.DebuffWORD();
+        reader.DebuffNTString();
+        emit ShowChars(name);
+    }
+}
+
+void BNCS::CreateCharacter(const QByteArray& CharacterClass, const QByteArray& CharacterName) {
+    static const char* const classes[] = {"Amazon", "Sorceress", "Necromancer", "Paladin", "Barbarian"};
+    for (int i = 0; i < 5; ++i)
+        if (CharacterClass == classes[i])
+            m_out.InsertDWORD(i);
+    m_out.InsertWORD((CharacterLadder ? 0x40 : 0) | (CharacterXP ? 0x20 : 0));
+    m_out.InsertNTString(CharacterName);
+    m_out.SendRealmPacket(0x02);
+}
+
+void BNCS::HandleRealm0x02(const QByteArray& message) {
+    switch (StringToDWORD(message.mid(3))) {
+    case 0: emit CharacterCreateSuccess(); break;
+    case 20: emit CharacterCreateFailure(QByteArrayLiteral("Character already exists!")); break;
+    case 21: emit CharacterCreateFailure(QByteArrayLiteral("Invalid character name!")); break;
+    default: break;
+    }
+}
+
+void BNCS::Send0x07() {
+    m_out.InsertNTString(CharacterName);
+    m_out.SendRealmPacket(0x07);
+}
+
+void BNCS::HandleRealm0x07(const QByteArray& message) {
+    const char* failure = nullptr;
+    switch (StringToDWORD(message.mid(3))) {
+    case 1: emit CharacterLogin("Logged into character name: " + CharacterName + '!'); return;
+    case 70: failure = "Character not found!"; break;
+    case 122: failure = "Character login failed!"; break;
+    case 123: failure = "Character expired!"; break;
+    default: return;
+    }
+    emit CharacterLogin(QByteArray(failure));
+    CloseRealm();
+}
