@@ -125,6 +125,9 @@ void BNCS::Connect() {
     }
 
     ++m_connection;
+    m_haveToken = false;
+    m_loggedOn = false;
+    m_passwordChange.reset();
     ReceiveBuffer.clear();
     m_socksReply.clear();
     m_socksReplyLeft = 0;

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 class QTcpSocket;
 class LogonProofProvider;
 
@@ -152,6 +154,7 @@ private:
     // Logon and keep-alive (BNCSLogon.cpp).
     void StartLogon();
     void SendAnnouncement();
+    void LogOn();
     void EnterChat();
     QByteArray HashLogonPassword() const;
     void OnClientKey(const QByteArray& clientKey);
@@ -167,6 +170,12 @@ private:
     void Handle0x0F(const QByteArray& message);
 
     // Account services (BNCSAccount.cpp).
+    struct PasswordChange {
+        QByteArray username;
+        QByteArray oldPassword;
+        QByteArray newPassword;
+    };
+    void Send0x31(const PasswordChange& change);
     void Handle0x26(const QByteArray& message);
     void Handle0x31(const QByteArray& message);
     void Handle0x3D(const QByteArray& message);
@@ -206,6 +215,9 @@ private:
     QByteArray LogonSalt;
     QByteArray ServerKey;
     quint64 m_proofConnection = 0; // the connection the provider is working for, 0 for none
+    bool m_haveToken = false;        // this connection's announcement was answered
+    bool m_loggedOn = false;         // this connection's account logon was accepted
+    std::optional<PasswordChange> m_passwordChange; // to send instead of the logon of this connection
 
     LogonProofProvider* m_provider = nullptr;
     QPointer<LogonProofProvider> m_ownProvider;

@@ -6,6 +6,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 void BNCS::CreateAccount(const QByteArray& Password, const QByteArray& Username) {
     m_out.InsertNonNTString(HashData(Password.toLower()));
     m_out.InsertNTString(Username);
@@ -14,13 +16,25 @@ void BNCS::CreateAccount(const QByteArray& Password, const QByteArray& Username)
 
 void BNCS::ChangePassword(const QByteArray& strUsername, const QByteArray& strOldPassword,
                           const QByteArray& strNewPassword) {
+    const PasswordChange change{strUsername, strOldPassword, strNewPassword};
+    if (ChatConnected() && m_haveToken && !m_loggedOn) {
+        Send0x31(change);
+        return;
+    }
+    // Logged on (or not connected): the change needs a connection of its own that has not logged on,
+    // after which the client logs on again.
+    Connect();
+    m_passwordChange = change;
+}
+
+void BNCS::Send0x31(const PasswordChange& change) {
     // The old password is proven the way the logon proves it; the new one goes as its plain hash,
     // which the service stores.
     m_out.InsertDWORD(0);
     m_out.InsertDWORD(ServerToken);
-    m_out.InsertNonNTString(HashData(MakeDWORD(0) + MakeDWORD(ServerToken) + HashData(strOldPassword.toLower())));
-    m_out.InsertNonNTString(HashData(strNewPassword.toLower()));
-    m_out.InsertNTString(strUsername);
+    m_out.InsertNonNTString(HashData(MakeDWORD(0) + MakeDWORD(ServerToken) + HashData(change.oldPassword.toLower())));
+    m_out.InsertNonNTString(HashData(change.newPassword.toLower()));
+    m_out.InsertNTString(change.username);
     m_out.SendPacket(0x31);
 }
 
@@ -93,13 +107,19 @@ void BNCS::Handle0x3D(const QByteArray& message) {
 }
 
 void BNCS::Handle0x31(const QByteArray& message) {
-    if (message.size() < 5)
+    const quint64 connection = m_connection;
+    const std::optional<PasswordChange> change = std::exchange(m_passwordChange, std::nullopt);
+    const qint32 result = message.size() < 5 ? -1 : quint8(message.at(4));
+    if (result == 1)
+        emit ChangePasswordResult(QByteArrayLiteral("Successfully changed password!"));
+    else if (result == 0)
+        emit ChangePasswordResult(QByteArrayLiteral("Failed to change password!"));
+    if (!change || connection != m_connection)
         return;
-    switch (quint8(message.at(4))) {
-    case 1: emit ChangePasswordResult(QByteArrayLiteral("Successfully changed password!")); break;
-    case 0: emit ChangePasswordResult(QByteArrayLiteral("Failed to change password!")); break;
-    default: break;
-    }
+    // Back on with the password the account has now.
+    if (result == 1 && change->username.toLower() == Username.toLower())
+        Password = change->newPassword;
+    LogOn();
 }
 
 void BNCS::Handle0x26(const QByteArray& message) {
@@ -122,6 +142,7 @@ void BNCS::Handle0x65(const QByteArray& message) {
         const QByteArray account = reader.DebuffNTString();
         reader.DebuffBYTE();
         const quint8 status = reader.DebuffBYTE();
+        reader.DropIfShort(4);
         const qint32 product = reader.DebuffDWORD();
         const QByteArray location = reader.DebuffNTString();
         emit FriendsExtra(count, product, status, account, location);

@@ -20,9 +20,9 @@ void BNCS::Handle0x77(const QByteArray& message) {
     clsPacketDebuffer reader;
     reader.DebuffPacket(message);
     reader.Advance(4);
-    reader.DebuffDWORD();
-    if (!reader.HasBytes(1))
+    if (!reader.HasBytes(5))
         return;
+    reader.DebuffDWORD();
     const char* text = nullptr;
     switch (reader.DebuffBYTE()) {
     case 0: text = "Invitation accepted!"; break;
@@ -38,7 +38,9 @@ void BNCS::Handle0x79(const QByteArray& message) {
     clsPacketDebuffer reader;
     reader.DebuffPacket(message);
     reader.Advance(4);
+    reader.DropIfShort(4);
     m_invitation->Cookie = reader.DebuffDWORD();
+    reader.DropIfShort(4);
     m_invitation->ClanTag = reader.DebuffDWORD();
     m_invitation->ClanName = reader.DebuffNTString();
     m_invitation->Inviter = reader.DebuffNTString();

@@ -88,6 +88,16 @@ void BNCS::EnterChat() {
 
 void BNCS::Handle0x50(const QByteArray& message) {
     ServerToken = StringToDWORD(message.mid(8));
+    m_haveToken = true;
+    // The service changes passwords only for accounts that are not logged on.
+    if (m_passwordChange) {
+        Send0x31(*m_passwordChange);
+        return;
+    }
+    LogOn();
+}
+
+void BNCS::LogOn() {
     if (Product != "WAR3") {
         Send0x3A();
         return;
@@ -104,6 +114,7 @@ void BNCS::Handle0x3A(const QByteArray& message) {
     switch (StringToDWORD(message.mid(4))) {
     case 0: {
         const quint64 connection = m_connection;
+        m_loggedOn = true;
         emit LoggedIn(Username, Product);
         if (connection != m_connection)
             return;
@@ -157,6 +168,7 @@ void BNCS::Handle0x54(const QByteArray& message) {
     case 0:
     case 14: {
         const quint64 connection = m_connection;
+        m_loggedOn = true;
         emit WAR3Login(QByteArrayLiteral("Logged in!"));
         if (connection == m_connection)
             EnterChat();

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr quint16 RealmPort = 6112;
+// Used when the logon reply names no port.
+constexpr quint16 DefaultRealmPort = 6112;
 
 } // namespace
 
@@ -36,11 +37,20 @@ void BNCS::Handle0x3E(const QByteArray& message) {
     reader.Advance(4);
     m_realmBlock16 = reader.DebuffRaw(16);
     m_realmAddress = reader.DebuffRaw(4);
-    reader.RemoveDWORD(); // port
+    // The port is in network byte order, in the first two bytes of its DWORD.
+    const QByteArray portField = reader.DebuffRaw(4);
     m_realmBlock48 = reader.DebuffRaw(48);
     m_realmUniqueName = reader.DebuffNTString();
 
-    QByteArray address = m_realmAddress.leftJustified(4, '\0');
+    // Servers also refuse with a full-size reply that carries no address.
+    const QByteArray address = m_realmAddress.leftJustified(4, '\0');
+    if (address == QByteArray(4, '\0')) {
+        emit RealmError(QByteArrayLiteral("Realm logon failed!"));
+        return;
+    }
+    quint16 port = portField.size() == 4 ? quint16(quint8(portField[0]) << 8 | quint8(portField[1])) : 0;
+    if (port == 0)
+        port = DefaultRealmPort;
     const QString host = QStringLiteral("%1.%2.%3.%4")
                              .arg(quint8(address[0]))
                              .arg(quint8(address[1]))
@@ -53,7 +63,7 @@ void BNCS::Handle0x3E(const QByteArray& message) {
     connect(wsMCP, &QAbstractSocket::disconnected, this, &BNCS::OnRealmClosed);
     connect(wsMCP, &QAbstractSocket::errorOccurred, this, &BNCS::OnRealmError);
     connect(wsMCP, &QIODevice::readyRead, this, &BNCS::OnRealmReadyRead);
-    wsMCP->connectToHost(host, RealmPort);
+    wsMCP->connectToHost(host, port);
     emit MCPConnecting();
 }
 
@@ -127,16 +137,18 @@ void BNCS::HandleRealm0x01(const QByteArray& message) {
 }
 
 void BNCS::HandleRealm0x19(const QByteArray& message) {
+    // WORD characters asked for, DWORD characters on the account, WORD entries that follow;
+    // each entry: DWORD expiry, name, status string.
     clsPacketDebuffer reader;
     reader.DebuffPacket(message);
     reader.Advance(3);
     reader.DebuffWORD();
-    const qint32 count = reader.DebuffDWORD();
-    for (qint32 i = 0; i < count && reader.HasBytes(1); ++i) {
-        reader.DebuffWORD();
+    reader.DebuffDWORD();
+    const int count = quint16(reader.DebuffWORD());
+    for (int i = 0; i < count && reader.HasBytes(1); ++i) {
+        reader.DropIfShort(4);
         reader.DebuffDWORD();
         const QByteArray name = reader.DebuffNTString();
-        reader.DebuffWORD();
         reader.DebuffNTString();
         emit ShowChars(name);
     }
@@ -168,9 +180,11 @@ void BNCS::Send0x07() {
 
 void BNCS::HandleRealm0x07(const QByteArray& message) {
     const char* failure = nullptr;
+    // Realms answer 0 for a character logged on and 1 for a refusal.
     switch (StringToDWORD(message.mid(3))) {
-    case 1: emit CharacterLogin("Logged into character name: " + CharacterName + '!'); return;
+    case 0: emit CharacterLogin("Logged into character name: " + CharacterName + '!'); return;
     case 70: failure = "Character not found!"; break;
+    case 1:
     case 122: failure = "Character login failed!"; break;
     case 123: failure = "Character expired!"; break;
     default: return;

@@ -90,3 +90,8 @@ QByteArray clsPacketDebuffer::GetFILETIME() const { return Debuffer.left(8); }
 QByteArray clsPacketDebuffer::GetNTString() const { return CutAtNull(Debuffer); }
 
 bool clsPacketDebuffer::HasBytes(qint16 X) const { return Debuffer.size() >= X; }
+
+void clsPacketDebuffer::DropIfShort(qint16 X) {
+    if (!HasBytes(X))
+        Debuffer.clear();
+}

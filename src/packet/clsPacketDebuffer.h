@@ -38,4 +38,8 @@ public:
     QByteArray GetNTString() const;
 
     bool HasBytes(qint16 X) const;
+
+    // For a message that may end inside a field: when fewer than X bytes remain, drops them, so that
+    // this field and every later one read as 0 or empty instead of from the cut bytes.
+    void DropIfShort(qint16 X);
 };

@@ -111,6 +111,8 @@ void FakeBattleNet::OnFrame(const ReceivedFrame& frame) {
         chat.append(CutAtNull(frame.body));
         break;
     case 0x3D: {
+        if (!loggedOnAs.isEmpty())
+            break; // like the real servers: only before the logon, ignored after it
         const QByteArray hash = in.DebuffRaw(20);
         const QByteArray name = in.DebuffNTString();
         if (accounts.contains(name.toLower())) {
@@ -122,6 +124,8 @@ void FakeBattleNet::OnFrame(const ReceivedFrame& frame) {
         break;
     }
     case 0x31: {
+        if (!loggedOnAs.isEmpty())
+            break;
         const qint32 clientToken = in.DebuffDWORD();
         const qint32 token = in.DebuffDWORD();
         const QByteArray oldProof = in.DebuffRaw(20);
