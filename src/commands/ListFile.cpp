@@ -1,0 +1,91 @@
+#include "commands/ListFile.h"
+
+#include "profiles/ProfileName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+bool Fail(QString* error, const QString& text) {
+    if (error)
+        *error = text;
+    return false;
+}
+
+// A refused name may hold line breaks; they must not reach a chat reply or a log line.
+QString Printable(const QByteArray& name) {
+    QString text = QString::fromLatin1(name);
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u'?';
+    }
+    return text;
+}
+
+} // namespace
+
+bool SaveList(const QString& path, const TextList& list, QString* error) {
+    QByteArray data;
+    for (const QByteArray& entry : list) {
+        QByteArray line = entry;
+        line.replace('\r', ' ').replace('\n', ' ');
+        data += line + "\r\n";
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        return Fail(error, QDir::toNativeSeparators(path) + QStringLiteral(": ") + file.errorString());
+    return true;
+}
+
+void LoadList(TextList& list, const QString& path) {
+    list.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray data = file.readAll();
+    qsizetype start = 0;
+    while (start < data.size()) {
+        qsizetype lf = data.indexOf('\n', start);
+        qsizetype next = lf + 1;
+        if (lf < 0)
+            lf = next = data.size();
+        else if (lf > start && data.at(lf - 1) == '\r')
+            --lf;
+        if (lf > start)
+            list.append(data.mid(start, lf - start));
+        start = next;
+    }
+}
+
+bool IsBindableList(const QByteArray& fileName) {
+    for (const char* shared : {ListFileName::Database, ListFileName::Locked, ListFileName::TagBan,
+                               ListFileName::Phraseban, ListFileName::Banned}) {
+        if (fileName == shared)
+            return true;
+    }
+    return false;
+}
+
+bool SaveToBinded(const QString& programFolder, const TextList& bound, const QByteArray& fileName,
+                  const TextList& list, QString* error) {
+    if (!IsBindableList(fileName)) {
+        return Fail(
+            error,
+            QStringLiteral("\"%1\" is not a list that bound profiles share.").arg(Printable(fileName)));
+    }
+    const qsizetype count = bound.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArray name = NormalizeProfileName(bound.at(i));
+        QString reason;
+        if (!IsValidProfileName(name, &reason)) {
+            return Fail(error, QStringLiteral("The bound profile \"%1\" was refused: %2")
+                                   .arg(Printable(bound.at(i)), reason));
+        }
+        const QString path = ProfileFolder(programFolder, name) + u'/' + QString::fromLatin1(fileName);
+        if (!SaveList(path, list, error))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,212 @@
+#include "profiles/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace {
+
+constexpr qsizetype MaxValueLength = 127;
+constexpr char LineEnd[] = "\r\n";
+
+struct Line {
+    QByteArray text; // without its line end
+    QByteArray end;  // "\r\n", "\n", or empty for a last line without one
+};
+
+QList<Line> SplitLines(const QByteArray& data) {
+    QList<Line> lines;
+    qsizetype start = 0;
+    while (start < data.size()) {
+        const qsizetype lf = data.indexOf('\n', start);
+        if (lf < 0) {
+            lines.append({data.mid(start), {}});
+            break;
+        }
+        qsizetype textEnd = lf;
+        if (textEnd > start && data.at(textEnd - 1) == '\r')
+            --textEnd;
+        lines.append({data.mid(start, textEnd - start), data.mid(textEnd, lf + 1 - textEnd)});
+        start = lf + 1;
+    }
+    return lines;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+QByteArray TrimBlanks(const QByteArray& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && IsBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool SameName(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (FoldAscii(a.at(i)) != FoldAscii(b.at(i)))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> SectionName(const QByteArray& text) {
+    const QByteArray trimmed = TrimBlanks(text);
+    if (!trimmed.startsWith('['))
+        return std::nullopt;
+    const qsizetype close = trimmed.indexOf(']');
+    if (close < 0)
+        return std::nullopt;
+    return TrimBlanks(trimmed.mid(1, close - 1));
+}
+
+// Where a key lives, or would be added, in the lines of a file.
+struct Location {
+    qsizetype section = -1;    // the section's header line
+    qsizetype lastFilled = -1; // the section's last non-blank line
+    qsizetype key = -1;        // the key's line
+};
+
+Location Find(const QList<Line>& lines, const QByteArray& section, const QByteArray& key) {
+    Location at;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray& text = lines.at(i).text;
+        if (const auto name = SectionName(text)) {
+            if (at.section >= 0)
+                break;
+            if (SameName(*name, section))
+                at.section = at.lastFilled = i;
+            continue;
+        }
+        if (at.section < 0)
+            continue;
+        if (!TrimBlanks(text).isEmpty())
+            at.lastFilled = i;
+        const qsizetype eq = text.indexOf('=');
+        if (at.key < 0 && eq >= 0 && SameName(TrimBlanks(text.left(eq)), key))
+            at.key = i;
+    }
+    return at;
+}
+
+bool IsUsableName(const QByteArray& name) {
+    if (name.isEmpty())
+        return false;
+    for (char c : name) {
+        if (c == ']' || c == '=' || c == '\r' || c == '\n' || c == '\0')
+            return false;
+    }
+    return true;
+}
+
+QByteArray ReadWhole(const QString& file, bool* ok) {
+    QFile f(file);
+    *ok = f.open(QIODevice::ReadOnly);
+    if (!*ok)
+        return {};
+    const QByteArray data = f.readAll();
+    *ok = f.error() == QFileDevice::NoError;
+    return data;
+}
+
+QByteArray Join(const QList<Line>& lines) {
+    QByteArray data;
+    for (const Line& line : lines)
+        data += line.text + line.end;
+    return data;
+}
+
+} // namespace
+
+QByteArray ReadIniValue(const QByteArray& section, const QByteArray& key, const QString& file) {
+    bool ok = false;
+    const QList<Line> lines = SplitLines(ReadWhole(file, &ok));
+    if (!ok)
+        return {};
+    const Location at = Find(lines, TrimBlanks(section), TrimBlanks(key));
+    if (at.key < 0)
+        return {};
+    const QByteArray& text = lines.at(at.key).text;
+    return TrimBlanks(text.mid(text.indexOf('=') + 1)).left(MaxValueLength);
+}
+
+bool WriteIniValue(const QByteArray& section, const QByteArray& key, const QByteArray& value,
+                   const QString& file) {
+    const QByteArray sectionName = TrimBlanks(section);
+    const QByteArray keyName = TrimBlanks(key);
+    // A key line starting with "[" would read back as a section header once the value holds a "]".
+    if (!IsUsableName(sectionName) || !IsUsableName(keyName) || keyName.startsWith('['))
+        return false;
+
+    // One line per value: line breaks and NULs become spaces rather than being refused, so a
+    // pasted value with a stray line end is still stored.
+    QByteArray flat = value;
+    for (char& c : flat) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            c = ' ';
+    }
+
+    const QFileInfo info(file);
+    if (!info.absoluteDir().exists())
+        return false;
+    const bool existed = info.exists();
+    QList<Line> lines;
+    if (existed) {
+        bool ok = false;
+        lines = SplitLines(ReadWhole(file, &ok));
+        if (!ok)
+            return false;
+    }
+
+    // A line we add after must be ended first, or the two would run together.
+    auto endLine = [&lines](qsizetype i) {
+        if (i >= 0 && lines[i].end.isEmpty())
+            lines[i].end = LineEnd;
+    };
+    const Location at = Find(lines, sectionName, keyName);
+    if (at.key >= 0) {
+        Line& line = lines[at.key];
+        line.text = TrimBlanks(line.text.left(line.text.indexOf('='))) + '=' + flat;
+        line.end = LineEnd;
+    } else if (at.section >= 0) {
+        endLine(at.lastFilled);
+        lines.insert(at.lastFilled + 1, {keyName + '=' + flat, LineEnd});
+    } else {
+        endLine(lines.size() - 1);
+        lines.append({'[' + sectionName + ']', LineEnd});
+        lines.append({keyName + '=' + flat, LineEnd});
+    }
+
+    // The file holds the account password: create it owner-only before any byte is written,
+    // so that QSaveFile's temporary file and the result inherit those permissions.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!existed) {
+        QFile created(file);
+        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+            return false;
+    }
+    QSaveFile out(file);
+    const QByteArray data = Join(lines);
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
+        if (!existed)
+            QFile::remove(file);
+        return false;
+    }
+    if (!existed)
+        QFile::setPermissions(file, ownerOnly);
+    return true;
+}

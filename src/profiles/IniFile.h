@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Windows-style settings file: "[Section]" lines and "key=value" lines, 8-bit text.
+// Section and key names match case-insensitively (ASCII letters only); surrounding blanks
+// (spaces, tabs) around names and values are ignored. Lines before the first section belong to
+// no section. When a section or key appears twice, the first one counts.
+
+// The value of key in section, blanks trimmed and cut to its first 127 characters;
+// empty when the file, the section or the key is missing.
+QByteArray ReadIniValue(const QByteArray& section, const QByteArray& key, const QString& file);
+
+// Stores key=value in section, editing only that line (or adding it at the end of its section,
+// or adding the section at the end of the file). Every other line is kept byte for byte; lines
+// written end in CR LF. An existing key keeps its name as spelled in the file.
+// A missing file is created, readable and writable by its owner only; a missing folder is not.
+// CR, LF and NUL in the value become spaces, so a value can never add lines, keys or sections.
+// Returns false, writing nothing, for an empty section or key name, a name containing "]", "=",
+// CR, LF or NUL, a key name beginning with "[", or when the file cannot be read or written.
+bool WriteIniValue(const QByteArray& section, const QByteArray& key, const QByteArray& value,
+                   const QString& file);
