@@ -1,0 +1,113 @@
+#include "bot/ActivityLog.h"
+
+#include <QLocale>
+
+namespace {
+
+constexpr qsizetype ChunkSize = 64 * 1024; // characters
+
+QString LongTimeFormat() {
+    // The locale's long format names the time zone; a log stamp does without it.
+    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return format.trimmed();
+}
+
+} // namespace
+
+ActivityLog::ActivityLog(QObject* parent) : QAbstractListModel(parent) {}
+
+QString ActivityLog::TimeStamp(QTime time) {
+    static const QString format = LongTimeFormat();
+    return QLatin1Char('(') + QLocale::system().toString(time, format) + QLatin1String(") ");
+}
+
+void ActivityLog::AddRun(LogRgb colour, QStringView text) {
+    if (text.isEmpty())
+        return;
+    if (m_chunks.empty() || m_chunks.back().size() + text.size() > ChunkSize) {
+        QString chunk;
+        chunk.reserve(std::max(ChunkSize, text.size()));
+        m_chunks.push_back(std::move(chunk));
+    }
+    QString& chunk = m_chunks.back();
+    m_runs.push_back({colour, quint32(m_chunks.size() - 1), quint32(chunk.size()), quint32(text.size())});
+    chunk.append(text);
+    m_currentRowWidth += text.size();
+}
+
+void ActivityLog::Append(const QList<LogPiece>& pieces, QTime time) {
+    // Rows that this line will occupy, to announce them before they exist.
+    int newRows = 1;
+    for (const LogPiece& piece : pieces)
+        newRows += int(piece.text.count(QLatin1Char('\n')));
+    const int first = int(m_rows.size());
+    beginInsertRows({}, first, first + newRows - 1);
+
+    auto startRow = [this](qint32 msecs) {
+        m_widestRow = std::max(m_widestRow, m_currentRowWidth);
+        m_currentRowWidth = 0;
+        m_rows.push_back({quint32(m_runs.size()), msecs});
+    };
+    startRow(time.msecsSinceStartOfDay());
+    m_currentRowWidth = TimeStamp(time).size();
+    for (const LogPiece& piece : pieces) {
+        QStringView rest(piece.text);
+        for (qsizetype lineBreak = rest.indexOf(QLatin1Char('\n')); lineBreak >= 0;
+             lineBreak = rest.indexOf(QLatin1Char('\n'))) {
+            QStringView part = rest.left(lineBreak);
+            if (part.endsWith(QLatin1Char('\r')))
+                part.chop(1);
+            AddRun(piece.colour, part);
+            rest = rest.mid(lineBreak + 1);
+            startRow(-1);
+        }
+        AddRun(piece.colour, rest);
+    }
+    m_widestRow = std::max(m_widestRow, m_currentRowWidth);
+    ++m_lineCount;
+    endInsertRows();
+}
+
+void ActivityLog::Clear() {
+    beginResetModel();
+    m_rows.clear();
+    m_runs.clear();
+    m_chunks.clear();
+    m_widestRow = m_currentRowWidth = m_lineCount = 0;
+    endResetModel();
+}
+
+int ActivityLog::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+quint32 ActivityLog::RunEnd(int row) const {
+    return size_t(row + 1) < m_rows.size() ? m_rows[size_t(row) + 1].firstRun : quint32(m_runs.size());
+}
+
+QList<ActivityLog::Run> ActivityLog::RowRuns(int row) const {
+    QList<Run> runs;
+    if (row < 0 || size_t(row) >= m_rows.size())
+        return runs;
+    for (quint32 i = m_rows[size_t(row)].firstRun; i < RunEnd(row); ++i) {
+        const StoredRun& r = m_runs[i];
+        runs.append({r.colour, QStringView(m_chunks[r.chunk]).mid(r.offset, r.length)});
+    }
+    return runs;
+}
+
+QString ActivityLog::RowTimeStamp(int row) const {
+    if (row < 0 || size_t(row) >= m_rows.size() || m_rows[size_t(row)].msecs < 0)
+        return {};
+    return TimeStamp(QTime::fromMSecsSinceStartOfDay(m_rows[size_t(row)].msecs));
+}
+
+QVariant ActivityLog::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= m_rows.size())
+        return {};
+    QString text = RowTimeStamp(index.row());
+    for (const Run& run : RowRuns(index.row()))
+        text += run.text;
+    return text;
+}

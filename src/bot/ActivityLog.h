@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QtGlobal>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <QTime>
+
+#include <vector>
+
+// 0xAARRGGBB, as QColor::fromRgba reads it.
+using LogRgb = quint32;
+
+namespace LogColour {
+inline constexpr LogRgb White = 0xFFFFFFFF;
+inline constexpr LogRgb Green = 0xFF00FF00;
+inline constexpr LogRgb Yellow = 0xFFFFFF00;
+inline constexpr LogRgb Cyan = 0xFF00FFFF;
+inline constexpr LogRgb Red = 0xFFFF0000;
+inline constexpr LogRgb DarkGreen = 0xFF00C000;
+inline constexpr LogRgb Black = 0xFF000000;
+} // namespace LogColour
+
+// One piece of a log line: a colour and its text, always shown as plain text.
+struct LogPiece {
+    LogRgb colour;
+    QString text;
+};
+
+// The activity log of one bot slot: lines of coloured pieces behind a white time stamp. It only
+// grows. Each model row is one line on screen: a line whose pieces hold line breaks continues on
+// further rows, and only its first row carries the time stamp. Storage is packed so that millions
+// of lines stay cheap to append and to show.
+class ActivityLog : public QAbstractListModel {
+    Q_OBJECT
+public:
+    struct Run {
+        LogRgb colour;
+        QStringView text;
+    };
+
+    explicit ActivityLog(QObject* parent = nullptr);
+
+    // WriteLog: one line, stamped with the time of day.
+    void Append(const QList<LogPiece>& pieces, QTime time = QTime::currentTime());
+    // Empties the log (only a slot's first load does this).
+    void Clear();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    // The row's plain text, time stamp included.
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    // The time stamp that opens a row (shown in white), empty on a continuation row.
+    QString RowTimeStamp(int row) const;
+    // The coloured runs of a row after its time stamp. The views stay valid until the log is cleared.
+    QList<Run> RowRuns(int row) const;
+    // The longest row so far, in characters, so that a view can size its horizontal scrolling.
+    qsizetype WidestRow() const { return m_widestRow; }
+    qsizetype LineCount() const { return m_lineCount; }
+
+    // "(" + the time of day in the system's long time format + ") "
+    static QString TimeStamp(QTime time);
+
+private:
+    struct Row {
+        quint32 firstRun;
+        qint32 msecs; // time of day of the line; -1 on a continuation row
+    };
+    struct StoredRun {
+        LogRgb colour;
+        quint32 chunk;
+        quint32 offset;
+        quint32 length;
+    };
+
+    void AddRun(LogRgb colour, QStringView text);
+    quint32 RunEnd(int row) const;
+
+    std::vector<Row> m_rows;
+    std::vector<StoredRun> m_runs;
+    std::vector<QString> m_chunks; // text, in blocks that are never moved once written
+    qsizetype m_widestRow = 0;
+    qsizetype m_currentRowWidth = 0;
+    qsizetype m_lineCount = 0;
+};

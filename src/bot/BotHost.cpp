@@ -1,0 +1,122 @@
+#include "bot/BotHost.h"
+
+#include "bot/BotSlot.h"
+#include "bot/TextCodec.h"
+#include "profiles/ProfileLoader.h"
+
+using namespace LogColour;
+
+namespace {
+
+// "(" n ") " opens every line about a slot's client.
+QString Prefix(int slot) { return QStringLiteral("(%1) ").arg(slot); }
+
+} // namespace
+
+BotHost::BotHost(const QString& programFolder, QObject* parent)
+    : QObject(parent), m_programFolder(programFolder) {
+    m_slots.push_back(std::make_unique<BotSlot>(0));
+    m_profileNames.emplace_back();
+}
+
+BotHost::~BotHost() = default;
+
+BotSlot* BotHost::Slot(int index) const {
+    return index >= 0 && size_t(index) < m_slots.size() ? m_slots[size_t(index)].get() : nullptr;
+}
+
+QByteArray BotHost::ProfileName(int slot) const {
+    return slot > 0 && size_t(slot) < m_profileNames.size() ? m_profileNames[size_t(slot)] : QByteArray();
+}
+
+int BotHost::AppendSlot(const QByteArray& profileName) {
+    const int index = int(m_slots.size());
+    m_slots.push_back(std::make_unique<BotSlot>(index));
+    m_profileNames.push_back(profileName);
+    BotSlot* slot = m_slots.back().get();
+    slot->bncs.SetInvitationRecord(&m_invitation);
+    Route(slot);
+    emit SlotAdded(index);
+    return index;
+}
+
+void BotHost::WriteLog(int slot, const QList<LogPiece>& pieces) {
+    if (BotSlot* s = Slot(slot))
+        s->rtbLog.Append(pieces);
+}
+
+void BotHost::Route(BotSlot* slot) {
+    const int n = slot->Index;
+    BNCS* client = &slot->bncs;
+    auto log = [this, n](LogRgb colour, const QString& text) { WriteLog(n, {{colour, Prefix(n) + text}}); };
+
+    connect(client, &BNCS::Connecting, this, [log] { log(Yellow, QStringLiteral("Connecting...")); });
+    connect(client, &BNCS::Connected, this, [log] { log(Green, QStringLiteral("Connected!")); });
+    connect(client, &BNCS::Disconnected, this, [log, slot] {
+        log(Red, QStringLiteral("Disconnected!"));
+        slot->tmrQueue.stop();
+    });
+    connect(client, &BNCS::SocketError, this, [log](const QString& description) { log(Red, description); });
+    connect(client, &BNCS::LoggedIn, this, [log] { log(Green, QStringLiteral("Logged in!")); });
+    connect(client, &BNCS::WAR3Login, this, [log](const QByteArray& result) {
+        if (result == "Logged in!")
+            log(Green, QStringLiteral("Logged in!"));
+    });
+    connect(client, &BNCS::BNetError, this, [log](const QByteArray& error) { log(Red, DecodeBytes(error)); });
+    connect(client, &BNCS::SentText, this, [this, n](const QByteArray& text) {
+        WriteLog(n, {{Cyan, Prefix(n) + QStringLiteral("You: ")}, {White, DecodeBytes(text)}});
+    });
+    connect(client, &BNCS::JoinedChannel, this, [this, n, slot](const QByteArray& channel) {
+        slot->lvChannel.Clear();
+        WriteLog(n, {{Yellow, Prefix(n) + QStringLiteral("Joined channel: ")}, {White, DecodeBytes(channel)}});
+    });
+    // An error, so it shows in the error colour rather than in black on the dark pane.
+    connect(client, &BNCS::AccountDoesntExist, this,
+            [log] { log(Red, QStringLiteral("Account doesn't exist!")); });
+    // The password that comes with this event is never written anywhere.
+    connect(client, &BNCS::CreatedAccount, this, [log] { log(Green, QStringLiteral("Created account!")); });
+
+    connect(client, &BNCS::ShowUser, this, [slot](const QByteArray& user, const QByteArray&, qint32 ping) {
+        slot->lvChannel.ShowUser(user, ping);
+    });
+    connect(client, &BNCS::UserJoin, this, [slot](const QByteArray& user, const QByteArray&, qint32 ping) {
+        slot->lvChannel.Add(user, ping);
+    });
+    connect(client, &BNCS::UserLeave, this, [slot](const QByteArray& user) { slot->lvChannel.Leave(user); });
+
+    connect(client, &BNCS::ClanRecvInvite, this, [this, n](const QByteArray& inviter, const QByteArray& clan) {
+        m_invitationSlot = n;
+        emit InvitationReceived(n, QStringLiteral("You have been invited to join ") + DecodeBytes(clan) +
+                                       QStringLiteral(" by ") + DecodeBytes(inviter) + QLatin1Char('!'));
+    });
+}
+
+void BotHost::MenuConnect(int selectedSlot) {
+    if (selectedSlot <= 0 || selectedSlot > SlotCount()) {
+        WriteLog(0, {{Red, QStringLiteral("(BOT) Load a profile before you attempt to connect!")}});
+        return;
+    }
+    LoadProfile(*this, selectedSlot, ProfileName(selectedSlot), false);
+    Slot(selectedSlot)->bncs.Connect();
+}
+
+void BotHost::MenuDisconnect(int selectedSlot) {
+    BotSlot* slot = selectedSlot > 0 ? Slot(selectedSlot) : nullptr;
+    if (!slot)
+        return;
+    slot->bncs.Disconnect();
+    slot->tmrQueue.stop();
+}
+
+bool BotHost::MenuSetup(int selectedSlot) {
+    if (selectedSlot <= 0 || selectedSlot > SlotCount()) {
+        WriteLog(0, {{Red, QStringLiteral("(BOT) You must load a profile before loading the setup menu.")}});
+        return false;
+    }
+    return true;
+}
+
+void BotHost::AnswerInvitation(bool accept) {
+    if (BotSlot* slot = m_invitationSlot > 0 ? Slot(m_invitationSlot) : nullptr)
+        slot->bncs.InviteResponse(accept);
+}

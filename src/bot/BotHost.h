@@ -1,0 +1,71 @@
+#pragma once
+
+#include "bot/ActivityLog.h"
+#include "client/PendingClanInvitation.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class BotSlot;
+
+// Owns the bot slots (slot 0 is the start-up log, slots 1..N the loaded profiles, in tab order),
+// routes every client event to its handler with the slot number, and holds what is program-wide:
+// the pending clan invitation and the slot that received it. Windows only show this state and turn
+// clicks into calls; they learn what happened through the signals.
+class BotHost : public QObject {
+    Q_OBJECT
+public:
+    // Profiles live below programFolder.
+    explicit BotHost(const QString& programFolder, QObject* parent = nullptr);
+    ~BotHost() override;
+
+    QString ProgramFolder() const { return m_programFolder; }
+
+    // Loaded profiles, which is also the number of the last slot.
+    int SlotCount() const { return int(m_slots.size()) - 1; }
+    // Slot 0 to SlotCount(); nullptr outside.
+    BotSlot* Slot(int index) const;
+    // The tab caption of a slot: its profile's name.
+    QByteArray ProfileName(int slot) const;
+    // Adds the slot for a profile at the end; the caller then loads the profile into it.
+    int AppendSlot(const QByteArray& profileName);
+
+    void WriteLog(int slot, const QList<LogPiece>& pieces);
+
+    // Menu actions on the selected slot (0 when no profile is loaded).
+    void MenuConnect(int selectedSlot);
+    void MenuDisconnect(int selectedSlot);
+    // False (and a note in the start-up log) when there is no profile to set up.
+    bool MenuSetup(int selectedSlot);
+
+    PendingClanInvitation& Invitation() { return m_invitation; }
+    int InvitationSlot() const { return m_invitationSlot; }
+    // Answers the pending invitation through the bot that received it.
+    void AnswerInvitation(bool accept);
+
+    // Profile loading reports through these.
+    void ReportLoadFailure(int slot) { emit ProfileLoadFailed(slot); }
+    void ReportSettingsRead(int slot) { emit ProfileSettingsRead(slot); }
+
+signals:
+    void SlotAdded(int slot);
+    // The settings of a slot were read into its client: windows showing them refresh.
+    void ProfileSettingsRead(int slot);
+    void ProfileLoadFailed(int slot);
+    // An invitation arrived; text is the whole sentence for the invitation window.
+    void InvitationReceived(int slot, const QString& text);
+    void QuitRequested();
+
+private:
+    void Route(BotSlot* slot);
+
+    QString m_programFolder;
+    std::vector<std::unique_ptr<BotSlot>> m_slots;
+    std::vector<QByteArray> m_profileNames;
+    PendingClanInvitation m_invitation;
+    int m_invitationSlot = 0;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Bytes from the wire or a list file as text for display: UTF-8 where they are valid UTF-8 (newer
+// clients send it), else Windows-1252.
+QString DecodeBytes(const QByteArray& bytes);
+// What the operator types goes out as UTF-8.
+QByteArray EncodeTyped(const QString& text);

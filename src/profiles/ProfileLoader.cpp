@@ -1,0 +1,97 @@
+#include "profiles/ProfileLoader.h"
+
+#include "bot/BotHost.h"
+#include "bot/BotSlot.h"
+#include "commands/ListFile.h"
+#include "profiles/IniFile.h"
+#include "profiles/ProfileName.h"
+
+using namespace LogColour;
+
+namespace {
+
+QString ListPath(const BotHost& host, const QByteArray& profile, const char* file) {
+    return ProfileFolder(host.ProgramFolder(), profile) + QLatin1Char('/') + QLatin1String(file);
+}
+
+// Copies the "Login" settings and the trigger into the client.
+void ReadSettings(BNCS& client, const QString& settings) {
+    client.Username = ReadIniValue("Login", "Username", settings);
+    client.Password = ReadIniValue("Login", "Password", settings);
+    client.Server = ReadIniValue("Login", "Server", settings);
+    client.Product = ReadIniValue("Login", "Product", settings).toUpper();
+    client.Channel = ReadIniValue("Login", "Channel", settings);
+    client.Verbyte = ReadIniValue("Login", "Verbyte", settings);
+    client.PingType = "Normal";
+    client.Trigger = ReadIniValue("Settings", "Trigger", settings);
+}
+
+} // namespace
+
+bool LoadProfile(BotHost& host, int slotIndex, const QByteArray& profileName, bool newSlot) {
+    BotSlot* slot = host.Slot(slotIndex);
+    if (!slot || slotIndex == 0 || !IsValidProfileName(profileName)) {
+        host.ReportLoadFailure(slotIndex);
+        return false;
+    }
+    if (newSlot) {
+        slot->rtbLog.Clear();
+        host.WriteLog(slotIndex, {{Green, QStringLiteral("Loaded profile.")}});
+        host.WriteLog(slotIndex, {{DarkGreen, QString()}});
+        LoadList(slot->lDB, ListPath(host, profileName, ListFileName::Database));
+        LoadList(slot->lTB, ListPath(host, profileName, ListFileName::TagBan));
+        LoadList(slot->lBanned, ListPath(host, profileName, ListFileName::Banned));
+        LoadList(slot->lSafe, ListPath(host, profileName, ListFileName::Safelist));
+        LoadList(slot->lLocked, ListPath(host, profileName, ListFileName::Locked));
+        LoadList(slot->lPB, ListPath(host, profileName, ListFileName::Phraseban));
+        LoadList(slot->lMerger, ListPath(host, profileName, ListFileName::Binded));
+    }
+    const QString settings = SettingsFile(host.ProgramFolder(), profileName);
+    ReadSettings(slot->bncs, settings);
+    // Also the realm password, which a profile may set for realms that want another one.
+    const QByteArray realmPassword = ReadIniValue("Login", "Realm Password", settings);
+    slot->bncs.RealmPassword = realmPassword.isEmpty() ? BNCS::DefaultRealmPassword : realmPassword;
+
+    const QByteArray queueWait = ReadIniValue("Settings", "Queue Wait", settings);
+    if (!queueWait.isEmpty()) {
+        bool ok = false;
+        const uint interval = queueWait.toUInt(&ok);
+        if (!ok || interval > 65535) {
+            host.ReportLoadFailure(slotIndex);
+            return false;
+        }
+        slot->tmrQueue.setInterval(int(interval));
+    }
+    host.ReportSettingsRead(slotIndex);
+    return true;
+}
+
+int LoadNewProfile(BotHost& host, const QByteArray& profileName, QString* error) {
+    if (!IsValidProfileName(profileName, error))
+        return 0;
+    const int slot = host.AppendSlot(profileName);
+    LoadProfile(host, slot, profileName, true);
+    return slot;
+}
+
+void SaveProfileSetup(BotHost& host, int slotIndex, const QByteArray& profileName, const SetupFields& fields) {
+    BotSlot* slot = host.Slot(slotIndex);
+    if (!slot || slotIndex == 0 || !IsValidProfileName(profileName))
+        return;
+    const QString settings = SettingsFile(host.ProgramFolder(), profileName);
+    WriteIniValue("Login", "Username", fields.Username, settings);
+    WriteIniValue("Login", "Password", fields.Password, settings);
+    WriteIniValue("Login", "Server", fields.Server, settings);
+    WriteIniValue("Login", "Product", fields.Product, settings);
+    WriteIniValue("Login", "Channel", fields.Channel, settings);
+    WriteIniValue("Login", "Verbyte", fields.Verbyte, settings);
+    ReadSettings(slot->bncs, settings);
+}
+
+SetupFields CurrentSetup(const BotHost& host, int slotIndex) {
+    const BotSlot* slot = host.Slot(slotIndex);
+    if (!slot)
+        return {};
+    const BNCS& c = slot->bncs;
+    return {c.Username, c.Password, c.Server, c.Product, c.Channel, c.Verbyte};
+}

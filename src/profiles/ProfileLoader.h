@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class BotHost;
+
+// What the setup window edits: the "Login" settings of a profile, as typed.
+struct SetupFields {
+    QByteArray Username;
+    QByteArray Password;
+    QByteArray Server;
+    QByteArray Product;
+    QByteArray Channel;
+    QByteArray Verbyte;
+};
+
+// Loads a profile into a slot or re-reads it. With newSlot the slot's log is started and its lists
+// are read from their files; every call copies the settings into the slot's client and sets the
+// queue pace. Settings are read from the file at each call, so hand edits take effect. A failure
+// stops the load where it happened and is reported through the host (ProfileLoadFailed); returns
+// false then.
+bool LoadProfile(BotHost& host, int slot, const QByteArray& profileName, bool newSlot);
+
+// Adds a slot for the profile at the end and loads it, as the profile loader and the load command
+// do. A name that cannot be a profile is refused with a reason and no slot is added; returns the slot
+// or 0.
+int LoadNewProfile(BotHost& host, const QByteArray& profileName, QString* error = nullptr);
+
+// Stores the setup window's fields into the profile's settings and reads them back into the slot.
+void SaveProfileSetup(BotHost& host, int slot, const QByteArray& profileName, const SetupFields& fields);
+
+// The fields as the slot's client holds them, for the setup window.
+SetupFields CurrentSetup(const BotHost& host, int slot);
