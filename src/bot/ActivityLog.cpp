@@ -50,7 +50,13 @@ void ActivityLog::Append(const QList<LogPiece>& pieces, QTime time) {
         m_rows.push_back({quint32(m_runs.size()), msecs});
     };
     startRow(time.msecsSinceStartOfDay());
-    m_currentRowWidth = TimeStamp(time).size();
+    // Formatting a stamp costs more than storing a line; it only changes once a second.
+    const int second = time.msecsSinceStartOfDay() / 1000;
+    if (second != m_stampSecond) {
+        m_stampSecond = second;
+        m_stampWidth = TimeStamp(time).size();
+    }
+    m_currentRowWidth = m_stampWidth;
     for (const LogPiece& piece : pieces) {
         QStringView rest(piece.text);
         for (qsizetype lineBreak = rest.indexOf(QLatin1Char('\n')); lineBreak >= 0;
@@ -75,6 +81,7 @@ void ActivityLog::Clear() {
     m_runs.clear();
     m_chunks.clear();
     m_widestRow = m_currentRowWidth = m_lineCount = 0;
+    m_stampSecond = -1;
     endResetModel();
 }
 

@@ -83,4 +83,6 @@ private:
     qsizetype m_widestRow = 0;
     qsizetype m_currentRowWidth = 0;
     qsizetype m_lineCount = 0;
+    int m_stampSecond = -1;
+    qsizetype m_stampWidth = 0;
 };

@@ -7,38 +7,9 @@ namespace {
 constexpr qint32 GuardTag = 0x4C414843;
 constexpr qint32 OtherTag = 0x52485445;
 
-QByteArray Invitation(qint32 cookie, qint32 tag, const QByteArray& clanName, const QByteArray& inviter) {
-    return MakeDWORD(cookie) + MakeDWORD(tag) + clanName + '\0' + inviter + '\0';
-}
-
-QByteArray Answer(qint32 cookie, qint32 tag, const QByteArray& inviter, quint8 response) {
-    return MakeDWORD(cookie) + MakeDWORD(tag) + inviter + '\0' + char(response);
-}
-
-// The client answers a keep-alive at once, in order: once the answer is back, everything sent
-// before it has been handled.
-void Barrier(ScriptedChatServer& server) {
-    static qint32 next = 0x5A000000;
-    const QByteArray value = MakeDWORD(++next);
-    server.Send(0x25, value);
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const ReceivedFrame& f : server.FramesWithId(0x25))
-            if (f.body == value)
-                return true;
-        return false;
-    }));
-}
-
 // Another bot, on its own chat server, set up like the fixture's.
 struct SecondBot {
-    SecondBot() {
-        client.Server = server.Address();
-        client.Username = "HalcyonTwo";
-        client.Password = "Secret2";
-        client.Product = "STAR";
-        client.Verbyte = "D3";
-        client.PingType = "Normal";
-    }
+    SecondBot() { SetUpTestBot(client, server, "HalcyonTwo", "Secret2"); }
     void Connect() {
         client.Connect();
         ASSERT_TRUE(server.WaitForFrame(0x50));
@@ -91,7 +62,7 @@ TEST_F(ClanTest, InvitationResultsAreReportedOnlyWhenKnown) {
         SCOPED_TRACE(body.toHex().toStdString());
         results.clear();
         server.Send(0x77, body);
-        ASSERT_NO_FATAL_FAILURE(Barrier(server));
+        ASSERT_NO_FATAL_FAILURE(KeepAliveBarrier(server));
         if (text) {
             ASSERT_EQ(results.count(), 1);
             EXPECT_EQ(results[0][0].toByteArray(), text);
@@ -108,14 +79,14 @@ TEST_F(ClanTest, ReplyCutInsideTheCookieRaisesNothing) {
         SCOPED_TRACE(body.toHex().toStdString());
         results.clear();
         server.Send(0x77, body);
-        ASSERT_NO_FATAL_FAILURE(Barrier(server));
+        ASSERT_NO_FATAL_FAILURE(KeepAliveBarrier(server));
         EXPECT_EQ(results.count(), 0);
     }
 }
 
 TEST_F(ClanTest, ReceivedInvitationIsShownAndAnsweredWithItsCookieTagAndInviter) {
     QSignalSpy received(&client, &BNCS::ClanRecvInvite);
-    server.Send(0x79, Invitation(0x01020304, GuardTag, "Halcyon Guard", "alice"));
+    server.Send(0x79, ClanInvitationBody(0x01020304, GuardTag, "Halcyon Guard", "alice"));
     ASSERT_TRUE(WaitUntil([&] { return received.count() == 1; }));
     EXPECT_EQ(received[0][0].toByteArray(), "alice");
     EXPECT_EQ(received[0][1].toByteArray(), "Halcyon Guard");
@@ -124,7 +95,7 @@ TEST_F(ClanTest, ReceivedInvitationIsShownAndAnsweredWithItsCookieTagAndInviter)
     for (const auto& [accept, response] : responses) {
         SCOPED_TRACE(accept);
         client.InviteResponse(accept);
-        ASSERT_NO_FATAL_FAILURE(ExpectAnswer(server, Answer(0x01020304, GuardTag, "alice", response)));
+        ASSERT_NO_FATAL_FAILURE(ExpectAnswer(server, ClanAnswerBody(0x01020304, GuardTag, "alice", response)));
     }
 }
 
@@ -135,18 +106,18 @@ TEST_F(ClanTest, SharedRecordHoldsTheLatestInvitationOfAnyBot) {
     second.client.SetInvitationRecord(&shared);
     ASSERT_NO_FATAL_FAILURE(second.Connect());
 
-    ASSERT_NO_FATAL_FAILURE(Invite(server, client, Invitation(11, GuardTag, "Halcyon Guard", "alice")));
-    ASSERT_NO_FATAL_FAILURE(Invite(second.server, second.client, Invitation(22, OtherTag, "Ether", "bob")));
+    ASSERT_NO_FATAL_FAILURE(Invite(server, client, ClanInvitationBody(11, GuardTag, "Halcyon Guard", "alice")));
+    ASSERT_NO_FATAL_FAILURE(Invite(second.server, second.client, ClanInvitationBody(22, OtherTag, "Ether", "bob")));
     EXPECT_EQ(shared.Cookie, 22);
     EXPECT_EQ(shared.ClanTag, OtherTag);
     EXPECT_EQ(shared.ClanName, "Ether");
     EXPECT_EQ(shared.Inviter, "bob");
 
     second.client.InviteResponse(true);
-    ASSERT_NO_FATAL_FAILURE(ExpectAnswer(second.server, Answer(22, OtherTag, "bob", 6)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAnswer(second.server, ClanAnswerBody(22, OtherTag, "bob", 6)));
     // The first bot's answer also goes to the latest invitation.
     client.InviteResponse(false);
-    ASSERT_NO_FATAL_FAILURE(ExpectAnswer(server, Answer(22, OtherTag, "bob", 4)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAnswer(server, ClanAnswerBody(22, OtherTag, "bob", 4)));
 }
 
 TEST_F(ClanTest, BotWithoutTheSharedRecordKeepsItsOwn) {
@@ -155,15 +126,15 @@ TEST_F(ClanTest, BotWithoutTheSharedRecordKeepsItsOwn) {
     client.SetInvitationRecord(&shared);
     ASSERT_NO_FATAL_FAILURE(second.Connect());
 
-    ASSERT_NO_FATAL_FAILURE(Invite(server, client, Invitation(11, GuardTag, "Halcyon Guard", "alice")));
-    ASSERT_NO_FATAL_FAILURE(Invite(second.server, second.client, Invitation(22, OtherTag, "Ether", "bob")));
+    ASSERT_NO_FATAL_FAILURE(Invite(server, client, ClanInvitationBody(11, GuardTag, "Halcyon Guard", "alice")));
+    ASSERT_NO_FATAL_FAILURE(Invite(second.server, second.client, ClanInvitationBody(22, OtherTag, "Ether", "bob")));
     EXPECT_EQ(shared.Cookie, 11);
     EXPECT_EQ(shared.Inviter, "alice");
 
     second.client.InviteResponse(true);
-    ASSERT_NO_FATAL_FAILURE(ExpectAnswer(second.server, Answer(22, OtherTag, "bob", 6)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAnswer(second.server, ClanAnswerBody(22, OtherTag, "bob", 6)));
     client.InviteResponse(true);
-    ASSERT_NO_FATAL_FAILURE(ExpectAnswer(server, Answer(11, GuardTag, "alice", 6)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAnswer(server, ClanAnswerBody(11, GuardTag, "alice", 6)));
 }
 
 TEST_F(ClanTest, TruncatedInvitationIsShownWithWhatItHas) {
@@ -189,7 +160,7 @@ TEST_F(ClanTest, TruncatedInvitationIsShownWithWhatItHas) {
     }
     // Still answerable: the cookie and tag that did arrive, the rest empty.
     client.InviteResponse(false);
-    ASSERT_NO_FATAL_FAILURE(ExpectAnswer(server, Answer(5, GuardTag, "", 4)));
+    ASSERT_NO_FATAL_FAILURE(ExpectAnswer(server, ClanAnswerBody(5, GuardTag, "", 4)));
 }
 
 // A number cut short must not lend its bytes to the names after it.

@@ -2,6 +2,7 @@
 
 #include "support/FakeBattleNet.h"
 #include "support/ScriptedChatServer.h"
+#include "support/TestBot.h"
 #include "support/Wait.h"
 
 #include "client/BNCS.h"
@@ -14,15 +15,7 @@
 // A client set up as profile loading leaves it, pointed at a scripted server.
 class ClientTest : public ::testing::Test {
 protected:
-    ClientTest() {
-        client.Server = server.Address();
-        client.Username = "HalcyonBot";
-        client.Password = "Secret1";
-        client.Product = "STAR";
-        client.Verbyte = "D3";
-        client.Channel = "Op Halcyon";
-        client.PingType = "Normal";
-    }
+    ClientTest() { SetUpTestBot(client, server); }
 
     // Connects and waits for the announcement, leaving the rest of the logon to the test.
     void ConnectUntilAnnounced() {

@@ -75,19 +75,6 @@ protected:
         ASSERT_TRUE(realm.WaitForFrame(0x01, &startup));
     }
 
-    // The client answers a keep-alive at once, in order: once the answer is back, everything sent
-    // before it has been handled.
-    void ChatBarrier() {
-        const QByteArray value = MakeDWORD(0x5A000000 + ++m_barriers);
-        server.Send(0x25, value);
-        ASSERT_TRUE(WaitUntil([&] {
-            for (const ReceivedFrame& f : server.FramesWithId(0x25))
-                if (f.body == value)
-                    return true;
-            return false;
-        }));
-    }
-
     // The same on the realm: a successful startup reply is answered at once with a list request.
     void RealmBarrier() {
         const qsizetype before = realm.FramesWithId(0x19).size();
@@ -169,7 +156,7 @@ TEST_P(RealmShortReplyTest, IsReportedWithoutARealmConnection) {
     QSignalSpy connecting(&client, &BNCS::MCPConnecting);
     client.Connect();
     ASSERT_TRUE(WaitUntil([&] { return errors.count() + loggedIn.count() > 0; }));
-    ChatBarrier();
+    KeepAliveBarrier(server);
 
     if (c.error) {
         ASSERT_EQ(errors.count(), 1);
@@ -207,7 +194,7 @@ TEST_F(RealmTest, FullReplyWithoutAnAddressIsARefusal) {
     QSignalSpy connecting(&client, &BNCS::MCPConnecting);
     client.Connect();
     ASSERT_TRUE(WaitUntil([&] { return errors.count() > 0; }));
-    ChatBarrier();
+    KeepAliveBarrier(server);
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors[0][0].toByteArray(), "Realm logon failed!");
     EXPECT_EQ(connecting.count(), 0);
@@ -389,7 +376,7 @@ TEST_P(RealmBadLengthTest, ClosesOnlyTheRealm) {
         << errors[0][1].toString().toStdString();
 
     EXPECT_TRUE(client.IsOnline);
-    ChatBarrier();
+    KeepAliveBarrier(server);
 }
 
 INSTANTIATE_TEST_SUITE_P(Realm, RealmBadLengthTest, ::testing::Values(0, 1, 2));
@@ -402,7 +389,7 @@ TEST_F(RealmTest, RealmRequestsWithoutARealmConnectionSendNothing) {
     client.CreateCharacter("Paladin", "Halcyon_New");
     client.Send0x07();
     // The keep-alive answer comes back exactly, so nothing of the requests went out with it.
-    ChatBarrier();
+    KeepAliveBarrier(server);
     EXPECT_TRUE(server.FramesWithId(0x02).isEmpty());
     EXPECT_TRUE(server.FramesWithId(0x07).isEmpty());
     EXPECT_EQ(realm.connections, 0);

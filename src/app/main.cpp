@@ -1,0 +1,27 @@
+#include "bot/BotHost.h"
+#include "bot/StartupLog.h"
+#include "ui/AppIcon.h"
+#include "ui/frmAbout.h"
+#include "ui/frmMain.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Halcyon"));
+    QApplication::setApplicationVersion(QLatin1String(frmAbout::Version));
+    QApplication::setWindowIcon(HalcyonIcon());
+    // The tray hides the main window and message boxes come and go: only closing the main window ends
+    // the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    BotHost host(QCoreApplication::applicationDirPath());
+    frmMain window(host);
+    window.show();
+
+    // After the window shows, so the start-up lines appear in it as they come.
+    StartupLog startup(host);
+    QTimer::singleShot(0, &startup, &StartupLog::Start);
+    return app.exec();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+
+class QLineEdit;
+class QPushButton;
+
+// Creates a profile from the name the operator types.
+class frmCreate : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmCreate(const QString& programFolder, QWidget* parent = nullptr);
+
+    // Empties the name field and shows the window.
+    void Open();
+
+signals:
+    // The stored name of the profile just created.
+    void ProfileCreated(const QByteArray& name);
+
+private:
+    void Create();
+
+    QString m_programFolder;
+    QLineEdit* txtProfile;
+    QPushButton* cmdCreate;
+};

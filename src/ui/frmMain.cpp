@@ -1,0 +1,221 @@
+#include "ui/frmMain.h"
+
+#include "bot/BotHost.h"
+#include "bot/BotSlot.h"
+#include "bot/TextCodec.h"
+#include "profiles/ProfileLoader.h"
+#include "ui/AppIcon.h"
+#include "ui/LogView.h"
+#include "ui/Notice.h"
+#include "ui/frmAbout.h"
+#include "ui/frmCreate.h"
+#include "ui/frmInvite.h"
+#include "ui/frmProfiles.h"
+#include "ui/frmSetup.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Caption = QStringLiteral("Halcyon");
+
+void UseProgramFont(QWidget* window) {
+    // The classic look where the font exists; elsewhere the desktop's own font.
+    if (!QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+        return;
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(8.25);
+    window->setFont(font);
+}
+
+} // namespace
+
+frmMain::frmMain(BotHost& host, QWidget* parent) : QMainWindow(parent), m_host(host) {
+    setWindowTitle(Caption);
+    setWindowIcon(HalcyonIcon());
+
+    auto* central = new QWidget(this);
+    m_tabs = new QTabBar(central);
+    m_tabs->setObjectName(QStringLiteral("Profiles"));
+    m_tabs->setExpanding(false);
+    m_tabs->setDocumentMode(true);
+
+    m_logs = new QStackedWidget;
+    m_logs->setObjectName(QStringLiteral("rtbLogs"));
+    m_rosters = new QStackedWidget;
+    m_rosters->setObjectName(QStringLiteral("lvChannels"));
+    auto* split = new QSplitter(Qt::Horizontal, central);
+    split->addWidget(m_logs);
+    split->addWidget(m_rosters);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    split->setSizes({560, 180});
+
+    txtSend = new QLineEdit(central);
+    txtSend->setObjectName(QStringLiteral("txtSend"));
+    QPalette pal = txtSend->palette();
+    pal.setColor(QPalette::Base, QColor(128, 128, 128));
+    pal.setColor(QPalette::Text, Qt::white);
+    txtSend->setPalette(pal);
+
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(m_tabs);
+    layout->addWidget(split, 1);
+    layout->addWidget(txtSend);
+    setCentralWidget(central);
+
+    m_profiles = new frmProfiles(m_host, this);
+    m_create = new frmCreate(m_host.ProgramFolder(), this);
+    m_setup = new frmSetup(m_host, [this] { return SelectedSlot(); }, this);
+    m_invite = new frmInvite(m_host, this);
+    m_about = new frmAbout(this);
+    UseProgramFont(this);
+    for (QWidget* window : {static_cast<QWidget*>(m_profiles), static_cast<QWidget*>(m_create),
+                            static_cast<QWidget*>(m_setup), static_cast<QWidget*>(m_invite),
+                            static_cast<QWidget*>(m_about)})
+        window->setAttribute(Qt::WA_WindowPropagation); // they take the main window's font
+
+    m_tray = new QSystemTrayIcon(windowIcon(), this);
+    connect(m_tray, &QSystemTrayIcon::activated, this, &frmMain::FromTray);
+
+    CreateMenus();
+
+    for (int slot = 0; slot <= m_host.SlotCount(); ++slot)
+        OnSlotAdded(slot);
+    ShowSlot(SelectedSlot());
+
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { ShowSlot(index + 1); });
+    connect(m_tabs, &QTabBar::tabBarClicked, this, &frmMain::OnTabClicked);
+    connect(&m_host, &BotHost::SlotAdded, this, &frmMain::OnSlotAdded);
+    connect(&m_host, &BotHost::ProfileLoadFailed, this, [this] {
+        ShowNotice(this, QMessageBox::Information, QStringLiteral("Halcyon Error"),
+                   QStringLiteral("There was an error loading your profile settings.  This may of been caused "
+                                  "by an invalid or empty variable."));
+    });
+    connect(&m_host, &BotHost::InvitationReceived, m_invite,
+            [this](int, const QString& text) { m_invite->ShowInvitation(text); });
+    connect(&m_host, &BotHost::QuitRequested, this, &QWidget::close);
+    connect(m_profiles, &frmProfiles::CreateRequested, m_create, &frmCreate::Open);
+    connect(m_create, &frmCreate::ProfileCreated, m_profiles, &frmProfiles::RefreshList);
+
+    resize(760, 480);
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::CreateMenus() {
+    QMenu* bot = menuBar()->addMenu(QStringLiteral("&Bot"));
+    bot->setObjectName(QStringLiteral("mnuBot"));
+    QAction* connectItem = bot->addAction(QStringLiteral("&Connect"));
+    connectItem->setObjectName(QStringLiteral("mnuConnect"));
+    connect(connectItem, &QAction::triggered, this, [this] { m_host.MenuConnect(SelectedSlot()); });
+    QAction* disconnectItem = bot->addAction(QStringLiteral("&Disconnect"));
+    disconnectItem->setObjectName(QStringLiteral("mnuDisconnect"));
+    connect(disconnectItem, &QAction::triggered, this, [this] { m_host.MenuDisconnect(SelectedSlot()); });
+
+    QMenu* profiles = menuBar()->addMenu(QStringLiteral("&Profiles"));
+    profiles->setObjectName(QStringLiteral("mnuProfiles"));
+    QAction* loader = profiles->addAction(QStringLiteral("Profile &Loader"));
+    loader->setObjectName(QStringLiteral("mnuLoader"));
+    connect(loader, &QAction::triggered, m_profiles, &frmProfiles::Open);
+    QAction* setup = profiles->addAction(QStringLiteral("Profile &Setup"));
+    setup->setObjectName(QStringLiteral("mnuSetup"));
+    connect(setup, &QAction::triggered, this, [this] {
+        if (m_host.MenuSetup(SelectedSlot()))
+            m_setup->Open();
+    });
+
+    QAction* tray = menuBar()->addAction(QStringLiteral("&Tray"));
+    tray->setObjectName(QStringLiteral("mnuTray"));
+    connect(tray, &QAction::triggered, this, &frmMain::ToTray);
+
+    QAction* about = menuBar()->addAction(QStringLiteral("&About"));
+    about->setObjectName(QStringLiteral("mnuAbout"));
+    connect(about, &QAction::triggered, this, [this] {
+        m_about->show();
+        m_about->raise();
+        m_about->activateWindow();
+    });
+}
+
+int frmMain::SelectedSlot() const { return m_tabs->currentIndex() + 1; }
+
+void frmMain::AddSlotViews(int slot) {
+    BotSlot* s = m_host.Slot(slot);
+    auto* log = new LogView(&s->rtbLog);
+    m_logs->insertWidget(slot, log);
+
+    auto* roster = new QTreeView;
+    roster->setModel(&s->lvChannel);
+    roster->setRootIsDecorated(false);
+    roster->setSortingEnabled(false);
+    roster->setItemsExpandable(false);
+    roster->setUniformRowHeights(true);
+    roster->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    roster->header()->setStretchLastSection(false);
+    roster->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    roster->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_rosters->insertWidget(slot, roster);
+}
+
+void frmMain::OnSlotAdded(int slot) {
+    // Slots only ever grow at the end, so stack index = slot and tab index = slot - 1.
+    AddSlotViews(slot);
+    if (slot > 0)
+        m_tabs->addTab(DecodeBytes(m_host.ProfileName(slot))); // the first tab becomes selected by itself
+}
+
+void frmMain::ShowSlot(int slot) {
+    m_logs->setCurrentIndex(slot);
+    m_rosters->setCurrentIndex(slot);
+}
+
+void frmMain::OnTabClicked(int index) {
+    if (index < 0)
+        return;
+    const int slot = index + 1;
+    ShowSlot(slot);
+    LoadProfile(m_host, slot, m_host.ProfileName(slot), false);
+}
+
+bool frmMain::TrayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void frmMain::ToTray() {
+    showMinimized();
+    // Without a tray a hidden window could not be brought back.
+    if (!TrayAvailable())
+        return;
+    hide();
+    m_tray->setToolTip(Caption);
+    m_tray->show();
+}
+
+void frmMain::FromTray() {
+    m_tray->hide();
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    for (QWidget* window : {static_cast<QWidget*>(m_profiles), static_cast<QWidget*>(m_create),
+                            static_cast<QWidget*>(m_setup), static_cast<QWidget*>(m_invite),
+                            static_cast<QWidget*>(m_about)})
+        window->close();
+    m_tray->hide();
+    event->accept();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QMainWindow>
+
+class BotHost;
+class QAction;
+class QLineEdit;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QTabBar;
+class frmAbout;
+class frmCreate;
+class frmInvite;
+class frmProfiles;
+class frmSetup;
+
+// The main window: a tab per loaded profile, the selected slot's log and channel users, the input
+// line and the menus. It owns the secondary windows, which are modeless.
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmMain(BotHost& host, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The slot of the selected tab; 0 when no profile is loaded.
+    int SelectedSlot() const;
+
+    // To the tray, or only minimised where the desktop has no tray.
+    void ToTray();
+    void FromTray();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Whether the desktop shows tray icons; a seam for tests.
+    virtual bool TrayAvailable() const;
+
+private:
+    void AddSlotViews(int slot);
+    void OnSlotAdded(int slot);
+    void ShowSlot(int slot);
+    void OnTabClicked(int index);
+    void CreateMenus();
+
+    BotHost& m_host;
+    QTabBar* m_tabs;
+    QStackedWidget* m_logs;
+    QStackedWidget* m_rosters;
+    QLineEdit* txtSend;
+    QSystemTrayIcon* m_tray;
+    frmProfiles* m_profiles;
+    frmCreate* m_create;
+    frmSetup* m_setup;
+    frmInvite* m_invite;
+    frmAbout* m_about;
+};

@@ -1,0 +1,145 @@
+#include "bot/BotHost.h"
+#include "bot/BotSlot.h"
+#include "commands/ListFile.h"
+#include "profiles/IniFile.h"
+#include "profiles/ProfileLoader.h"
+#include "profiles/ProfileName.h"
+#include "profiles/ProfileStore.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProfileLoaderTest : public ::testing::Test {
+protected:
+    ProfileLoaderTest() : host(dir.path()) {
+        QString error;
+        EXPECT_EQ(CreateProfile(dir.path(), "alpha", &error), "alpha") << error.toStdString();
+        Set("Login", "Username", "HalcyonBot");
+        Set("Login", "Password", "Secret1");
+        Set("Login", "Product", "w2bn");
+        Set("Login", "Channel", "Op Halcyon");
+        Set("Login", "Verbyte", "4f");
+        SaveList(ListPath("Database.txt"), {"alice 90", "", "bob 40"});
+        SaveList(ListPath("TagBan.txt"), {"[evil]"});
+        SaveList(ListPath("Phraseban.txt"), {"buy gold"});
+        SaveList(ListPath("Binded.txt"), {"beta"});
+    }
+
+    void Set(const char* section, const char* key, const QByteArray& value) {
+        ASSERT_TRUE(WriteIniValue(section, key, value, SettingsFile(dir.path(), "alpha")));
+    }
+    QString ListPath(const char* file) const { return ProfileFolder(dir.path(), "alpha") + '/' + file; }
+
+    QTemporaryDir dir;
+    BotHost host;
+};
+
+} // namespace
+
+TEST_F(ProfileLoaderTest, NewSlotStartsItsLogLoadsListsAndCopiesSettings) {
+    QSignalSpy read(&host, &BotHost::ProfileSettingsRead);
+    const int slotIndex = LoadNewProfile(host, "alpha");
+    ASSERT_EQ(slotIndex, 1);
+    BotSlot* slot = host.Slot(1);
+    ASSERT_EQ(slot->rtbLog.rowCount(), 2);
+    EXPECT_EQ(slot->rtbLog.RowRuns(0).first().text.toString(), QStringLiteral("Loaded profile."));
+    EXPECT_EQ(slot->rtbLog.RowRuns(0).first().colour, LogColour::Green);
+    EXPECT_TRUE(slot->rtbLog.RowRuns(1).isEmpty());
+
+    EXPECT_EQ(slot->lDB, (TextList{"alice 90", "bob 40"}));
+    EXPECT_EQ(slot->lTB, (TextList{"[evil]"}));
+    EXPECT_EQ(slot->lPB, (TextList{"buy gold"}));
+    EXPECT_EQ(slot->lMerger, (TextList{"beta"}));
+    EXPECT_TRUE(slot->lLocked.isEmpty());
+
+    const BNCS& c = slot->bncs;
+    EXPECT_EQ(c.Username, "HalcyonBot");
+    EXPECT_EQ(c.Password, "Secret1");
+    EXPECT_EQ(c.Server, RegionalServers[0]);
+    EXPECT_EQ(c.Product, "W2BN");
+    EXPECT_EQ(c.Channel, "Op Halcyon");
+    EXPECT_EQ(c.Verbyte, "4f");
+    EXPECT_EQ(c.PingType, "Normal");
+    EXPECT_EQ(c.Trigger, "!");
+    EXPECT_EQ(c.RealmPassword, BNCS::DefaultRealmPassword);
+    EXPECT_EQ(slot->tmrQueue.interval(), 500);
+    EXPECT_EQ(read.count(), 1);
+    // The file itself keeps the product as stored.
+    EXPECT_EQ(ReadIniValue("Login", "Product", SettingsFile(dir.path(), "alpha")), "w2bn");
+}
+
+TEST_F(ProfileLoaderTest, ReReadRefreshesSettingsButNeitherListsNorLog) {
+    LoadNewProfile(host, "alpha");
+    BotSlot* slot = host.Slot(1);
+    slot->lDB.append("carol 10");
+    Set("Login", "Channel", "Elsewhere");
+    Set("Settings", "Queue Wait", "1500");
+    Set("Login", "Realm Password", "other");
+    EXPECT_TRUE(LoadProfile(host, 1, "alpha", false));
+    EXPECT_EQ(slot->bncs.Channel, "Elsewhere");
+    EXPECT_EQ(slot->bncs.RealmPassword, "other");
+    EXPECT_EQ(slot->tmrQueue.interval(), 1500);
+    EXPECT_EQ(slot->lDB.size(), 3);
+    EXPECT_EQ(slot->rtbLog.rowCount(), 2);
+}
+
+TEST_F(ProfileLoaderTest, BadQueueWaitFailsAfterTheSettingsWereCopied) {
+    for (const char* wait : {"abc", "-1", "65536", "1.5"}) {
+        Set("Settings", "Queue Wait", wait);
+        Set("Login", "Username", QByteArray("User_") + wait);
+        const int slotIndex = host.AppendSlot("alpha");
+        QSignalSpy failed(&host, &BotHost::ProfileLoadFailed);
+        QSignalSpy read(&host, &BotHost::ProfileSettingsRead);
+        EXPECT_FALSE(LoadProfile(host, slotIndex, "alpha", true)) << wait;
+        EXPECT_EQ(failed.count(), 1) << wait;
+        EXPECT_EQ(read.count(), 0) << wait;
+        BotSlot* slot = host.Slot(slotIndex);
+        EXPECT_EQ(slot->bncs.Username, QByteArray("User_") + wait);
+        EXPECT_EQ(slot->bncs.Trigger, "!");
+        EXPECT_EQ(slot->lDB.size(), 2);
+        EXPECT_EQ(slot->tmrQueue.interval(), 500);
+    }
+}
+
+TEST_F(ProfileLoaderTest, MissingProfileLoadsEmptyAndNamesOutsideTheFolderAreRefused) {
+    const int slotIndex = LoadNewProfile(host, "ghost");
+    ASSERT_EQ(slotIndex, 1);
+    EXPECT_TRUE(host.Slot(1)->bncs.Username.isEmpty());
+    EXPECT_TRUE(host.Slot(1)->lDB.isEmpty());
+
+    QString error;
+    for (const char* bad : {"../alpha", "a/b", "", ".."}) {
+        EXPECT_EQ(LoadNewProfile(host, bad, &error), 0) << bad;
+        EXPECT_FALSE(error.isEmpty()) << bad;
+    }
+    EXPECT_EQ(host.SlotCount(), 1);
+}
+
+TEST_F(ProfileLoaderTest, SetupSaveStoresAsTypedAndReadsBack) {
+    LoadNewProfile(host, "alpha");
+    BotSlot* slot = host.Slot(1);
+    Set("Settings", "Trigger", ".");
+    SaveProfileSetup(host, 1, "alpha", {"Other", "Pw2", "127.0.0.1:6112", "sexp", "Home", "d3"});
+    const QString settings = SettingsFile(dir.path(), "alpha");
+    EXPECT_EQ(ReadIniValue("Login", "Username", settings), "Other");
+    EXPECT_EQ(ReadIniValue("Login", "Product", settings), "sexp");
+    EXPECT_EQ(slot->bncs.Product, "SEXP");
+    EXPECT_EQ(slot->bncs.Server, "127.0.0.1:6112");
+    EXPECT_EQ(slot->bncs.Trigger, ".");
+    const SetupFields shown = CurrentSetup(host, 1);
+    EXPECT_EQ(shown.Password, "Pw2");
+    EXPECT_EQ(shown.Product, "SEXP");
+}
+
+TEST_F(ProfileLoaderTest, ConnectFromTheMenuReReadsTheSettingsFirst) {
+    LoadNewProfile(host, "alpha");
+    Set("Login", "Server", "127.0.0.1:1");
+    host.MenuConnect(1);
+    EXPECT_EQ(host.Slot(1)->bncs.Server, "127.0.0.1:1");
+    host.MenuDisconnect(1);
+}

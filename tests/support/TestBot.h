@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ScriptedChatServer.h"
+#include "Wait.h"
+
+#include "client/BNCS.h"
+#include "packet/Conversions.h"
+
+#include <gtest/gtest.h>
+
+// A client set up as profile loading leaves it, pointed at a scripted server.
+inline void SetUpTestBot(BNCS& client, const ScriptedChatServer& server, const QByteArray& username = "HalcyonBot",
+                         const QByteArray& password = "Secret1") {
+    client.Server = server.Address();
+    client.Username = username;
+    client.Password = password;
+    client.Product = "STAR";
+    client.Verbyte = "D3";
+    client.Channel = "Op Halcyon";
+    client.PingType = "Normal";
+}
+
+// The client answers a keep-alive at once and in order: once the answer is back, everything sent to
+// the client before it has been handled, and whatever it was going to send has arrived.
+inline void KeepAliveBarrier(ScriptedChatServer& server) {
+    static qint32 next = 0x5A000000;
+    const QByteArray value = MakeDWORD(++next);
+    server.Send(0x25, value);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const ReceivedFrame& f : server.FramesWithId(0x25))
+            if (f.body == value)
+                return true;
+        return false;
+    }));
+}
+
+// A clan invitation as the server sends it, and the client's answer to it.
+inline QByteArray ClanInvitationBody(qint32 cookie, qint32 tag, const QByteArray& clan, const QByteArray& inviter) {
+    return MakeDWORD(cookie) + MakeDWORD(tag) + clan + '\0' + inviter + '\0';
+}
+inline QByteArray ClanAnswerBody(qint32 cookie, qint32 tag, const QByteArray& inviter, quint8 response) {
+    return MakeDWORD(cookie) + MakeDWORD(tag) + inviter + '\0' + char(response);
+}

@@ -1,0 +1,224 @@
+#include "UiFixture.h"
+
+#include "bot/StartupLog.h"
+#include "profiles/IniFile.h"
+#include "ui/LogView.h"
+#include "ui/frmAbout.h"
+#include "ui/frmProfiles.h"
+#include "ui/frmSetup.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeView>
+
+using namespace LogColour;
+
+namespace {
+
+// The slots whose log and channel list are on show.
+std::pair<int, int> SlotsOnShow(frmMain& window, BotHost& host) {
+    auto* logs = window.findChild<QStackedWidget*>("rtbLogs");
+    auto* rosters = window.findChild<QStackedWidget*>("lvChannels");
+    auto* log = qobject_cast<LogView*>(logs->currentWidget());
+    auto* roster = qobject_cast<QTreeView*>(rosters->currentWidget());
+    int logSlot = -1, rosterSlot = -1;
+    for (int slot = 0; slot <= host.SlotCount(); ++slot) {
+        if (log && log->Log() == &host.Slot(slot)->rtbLog)
+            logSlot = slot;
+        if (roster && roster->model() == &host.Slot(slot)->lvChannel)
+            rosterSlot = slot;
+    }
+    return {logSlot, rosterSlot};
+}
+
+// A main window that believes the desktop has a tray.
+class TrayWindow : public frmMain {
+public:
+    using frmMain::frmMain;
+
+protected:
+    bool TrayAvailable() const override { return true; }
+};
+
+} // namespace
+
+TEST_F(UiTest, StartupLinesGoToSlotZeroWhichShowsWithoutTabs) {
+    StartupLog startup(host, QUrl("http://127.0.0.1:1/"), 2000);
+    startup.Start();
+    ASSERT_TRUE(WaitUntil([&] { return startup.IsFinished(); }, 10000));
+
+    const ActivityLog& log = host.Slot(0)->rtbLog;
+    EXPECT_EQ(LogTexts(log),
+              QStringList({"(BOT) Welcome to Halcyon v0.6.0!", "", "(BOT) Halcyon News:", ""}));
+    EXPECT_EQ(log.RowRuns(0).value(0).colour, Green);
+    EXPECT_EQ(log.RowRuns(2).value(0).colour, Cyan);
+    for (int row = 0; row < log.rowCount(); ++row)
+        EXPECT_TRUE(log.RowTimeStamp(row).startsWith('(')) << row;
+    EXPECT_EQ(SlotsOnShow(window, host), std::make_pair(0, 0));
+}
+
+TEST_F(UiTest, MenuItemsWithoutAProfileExplainInTheStartupLog) {
+    const struct {
+        const char* action;
+        const char* line; // nullptr: nothing written
+    } cases[] = {
+        {"mnuConnect", "(BOT) Load a profile before you attempt to connect!"},
+        {"mnuSetup", "(BOT) You must load a profile before loading the setup menu."},
+        {"mnuDisconnect", nullptr},
+    };
+    const ActivityLog& log = host.Slot(0)->rtbLog;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        const int before = log.rowCount();
+        Trigger(c.action);
+        if (!c.line) {
+            EXPECT_EQ(log.rowCount(), before);
+            continue;
+        }
+        ASSERT_EQ(log.rowCount(), before + 1);
+        const QList<ActivityLog::Run> runs = log.RowRuns(before);
+        ASSERT_EQ(runs.size(), 1);
+        EXPECT_EQ(runs[0].colour, Red);
+        EXPECT_EQ(runs[0].text, QString::fromLatin1(c.line));
+    }
+    EXPECT_FALSE(Window<frmSetup>()->isVisible());
+    EXPECT_EQ(host.SlotCount(), 0);
+}
+
+TEST_F(UiTest, TabsFollowTheLoadedProfilesAndAClickRereadsTheProfile) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* tabs = Find<QTabBar>("Profiles");
+    ASSERT_TRUE(tabs);
+
+    ASSERT_EQ(CreateAndLoad("alpha"), 1);
+    ASSERT_EQ(CreateAndLoad("beta"), 2);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "alpha");
+    EXPECT_EQ(tabs->tabText(1), "beta");
+    // The first tab was selected when it came; the second left the selection alone.
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(window.SelectedSlot(), 1);
+    EXPECT_EQ(SlotsOnShow(window, host), std::make_pair(1, 1));
+
+    QSignalSpy reads(&host, &BotHost::ProfileSettingsRead);
+    for (int index : {1, 1, 0}) { // also a click on the tab already selected
+        SCOPED_TRACE(index);
+        reads.clear();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        EXPECT_EQ(tabs->currentIndex(), index);
+        EXPECT_EQ(SlotsOnShow(window, host), std::make_pair(index + 1, index + 1));
+        ASSERT_EQ(reads.count(), 1);
+        EXPECT_EQ(reads[0][0].toInt(), index + 1);
+    }
+}
+
+TEST_F(UiTest, ProfileThatFailsToLoadShowsTheError) {
+    window.show();
+    ASSERT_EQ(CreateAndLoad("broken"), 1);
+    ASSERT_TRUE(WriteIniValue("Settings", "Queue Wait", "soon", Settings("broken")));
+    auto* tabs = Find<QTabBar>("Profiles");
+    ASSERT_TRUE(tabs);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(TakeMessageBox(), "Halcyon Error|There was an error loading your profile settings.  This may of "
+                                "been caused by an invalid or empty variable.");
+}
+
+TEST_F(UiTest, MenusHoldTheirItemsWithMnemonics) {
+    const struct {
+        const char* menu; // nullptr: on the menu bar itself
+        const char* name;
+        const char* text;
+    } items[] = {
+        {"mnuBot", "mnuConnect", "&Connect"},        {"mnuBot", "mnuDisconnect", "&Disconnect"},
+        {"mnuProfiles", "mnuLoader", "Profile &Loader"}, {"mnuProfiles", "mnuSetup", "Profile &Setup"},
+        {nullptr, "mnuTray", "&Tray"},               {nullptr, "mnuAbout", "&About"},
+    };
+    auto* bar = window.menuBar();
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.name);
+        QAction* action = Find<QAction>(item.name);
+        ASSERT_TRUE(action);
+        EXPECT_EQ(action->text(), item.text);
+        QWidget* holder = item.menu ? static_cast<QWidget*>(Find<QMenu>(item.menu)) : bar;
+        ASSERT_TRUE(holder);
+        EXPECT_TRUE(holder->actions().contains(action));
+    }
+    EXPECT_EQ(Find<QMenu>("mnuBot")->title(), "&Bot");
+    EXPECT_EQ(Find<QMenu>("mnuProfiles")->title(), "&Profiles");
+}
+
+TEST_F(UiTest, InputLineIsGreyWithWhiteText) {
+    auto* send = Find<QLineEdit>("txtSend");
+    ASSERT_TRUE(send);
+    EXPECT_EQ(send->palette().color(QPalette::Base), QColor(128, 128, 128));
+    EXPECT_EQ(send->palette().color(QPalette::Text), QColor(Qt::white));
+}
+
+TEST_F(UiTest, ChannelListShowsNamesAndPings) {
+    ASSERT_EQ(CreateAndLoad("alpha"), 1);
+    host.Slot(1)->lvChannel.Add("ann", 31);
+    auto* roster = qobject_cast<QTreeView*>(Find<QStackedWidget>("lvChannels")->currentWidget());
+    ASSERT_TRUE(roster);
+    EXPECT_FALSE(roster->rootIsDecorated());
+    EXPECT_FALSE(roster->isSortingEnabled());
+    const QAbstractItemModel* model = roster->model();
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Username");
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Ping");
+    EXPECT_EQ(model->index(0, 0).data().toString(), "ann");
+}
+
+TEST_F(UiTest, WithoutATrayTheWindowIsOnlyMinimised) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the offscreen desktop has no tray";
+    window.show();
+    Trigger("mnuTray");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isMinimized());
+}
+
+TEST(TrayTest, TrayHidesTheWindowAndItsIconBringsItBack) {
+    QTemporaryDir folder;
+    BotHost host(folder.path());
+    TrayWindow window(host);
+    window.show();
+    auto* tray = window.findChild<QSystemTrayIcon*>();
+    ASSERT_TRUE(tray);
+
+    window.findChild<QAction*>("mnuTray")->trigger();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(tray->isVisible());
+    EXPECT_EQ(tray->toolTip(), "Halcyon");
+
+    emit tray->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_FALSE(tray->isVisible());
+}
+
+TEST_F(UiTest, ClosingTheMainWindowClosesTheOthers) {
+    window.show();
+    Trigger("mnuLoader");
+    Trigger("mnuAbout");
+    auto* loader = Window<frmProfiles>();
+    auto* about = Window<frmAbout>();
+    ASSERT_TRUE(loader->isVisible());
+    ASSERT_TRUE(about->isVisible());
+    EXPECT_EQ(about->windowTitle(), "About Halcyon");
+
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(loader->isVisible());
+    EXPECT_FALSE(about->isVisible());
+}
+
+TEST_F(UiTest, QuitRequestClosesTheWindow) {
+    window.show();
+    emit host.QuitRequested();
+    EXPECT_FALSE(window.isVisible());
+}

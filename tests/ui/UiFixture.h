@@ -1,0 +1,86 @@
+#pragma once
+
+#include "support/Wait.h"
+
+#include "bot/BotHost.h"
+#include "bot/BotSlot.h"
+#include "profiles/ProfileLoader.h"
+#include "profiles/ProfileName.h"
+#include "profiles/ProfileStore.h"
+#include "ui/frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Each row of a log as its runs' text, time stamp left out.
+inline QStringList LogTexts(const ActivityLog& log) {
+    QStringList rows;
+    for (int row = 0; row < log.rowCount(); ++row) {
+        QString text;
+        for (const ActivityLog::Run& run : log.RowRuns(row))
+            text += run.text;
+        rows << text;
+    }
+    return rows;
+}
+
+// The message box that is open, if any.
+inline QMessageBox* OpenMessageBox() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+// Closes the open message box and returns "caption|text"; empty when none is open.
+inline QString TakeMessageBox() {
+    QMessageBox* box = OpenMessageBox();
+    if (!box)
+        return {};
+    const QString shown = box->windowTitle() + '|' + box->text();
+    box->close();
+    return shown;
+}
+
+// A program folder, its bot host and the main window on it.
+class UiTest : public ::testing::Test {
+protected:
+    UiTest() : host(folder.path()), window(host) {}
+
+    ~UiTest() override {
+        // A box left open would fail the next test's checks.
+        EXPECT_EQ(TakeMessageBox(), QString());
+    }
+
+    template <class T>
+    T* Find(const char* name, QObject* root = nullptr) {
+        T* child = (root ? root : &window)->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    template <class T>
+    T* Window() {
+        T* child = window.findChild<T*>();
+        EXPECT_NE(child, nullptr);
+        return child;
+    }
+    void Trigger(const char* action) {
+        if (QAction* a = Find<QAction>(action))
+            a->trigger();
+    }
+    // Creates a profile in the program folder and loads it into a new tab; returns its slot.
+    int CreateAndLoad(const QByteArray& name) {
+        QString error;
+        EXPECT_EQ(CreateProfile(folder.path(), name, &error), name) << error.toStdString();
+        return LoadNewProfile(host, name);
+    }
+    QString Settings(const QByteArray& profile) const { return SettingsFile(folder.path(), profile); }
+
+    QTemporaryDir folder;
+    BotHost host;
+    frmMain window;
+};
