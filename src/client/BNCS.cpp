@@ -2,6 +2,7 @@
 
 #include "client/War3Logon.h"
 #include "packet/Conversions.h"
+#include "packet/FrameCutter.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -300,26 +301,21 @@ void BNCS::HandleSocks4Reply(const QByteArray& data) {
 }
 
 void BNCS::RunFraming() {
+    static const FrameCutter chatFrames(4, 2);
     const quint64 connection = m_connection;
-    qsizetype pos = 0;
-    while (ReceiveBuffer.size() - pos >= 4) {
-        const quint16 length = ReadLE16(ReceiveBuffer.constData() + pos + 2);
-        if (length < 4) {
-            FailChat(QStringLiteral("The server sent a message with an impossible length of %1 bytes; "
-                                    "the connection was closed.")
-                         .arg(length));
-            return;
-        }
-        if (ReceiveBuffer.size() - pos < length)
-            break;
-        const QByteArray message = ReceiveBuffer.mid(pos, length);
-        pos += length;
-        Dispatch(message);
-        // A handler may have closed or replaced the connection, and with it this buffer.
-        if (connection != m_connection)
-            return;
-    }
-    ReceiveBuffer.remove(0, pos);
+    quint16 length = 0;
+    const auto result = chatFrames.Cut(
+        ReceiveBuffer,
+        [this, connection](const QByteArray& message) {
+            Dispatch(message);
+            // A handler may have closed or replaced the connection, and with it this buffer.
+            return connection == m_connection;
+        },
+        &length);
+    if (result == FrameCutter::Result::BadLength)
+        FailChat(QStringLiteral("The server sent a message with an impossible length of %1 bytes; "
+                                "the connection was closed.")
+                     .arg(length));
 }
 
 void BNCS::Dispatch(const QByteArray& message) {

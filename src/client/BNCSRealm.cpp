@@ -2,6 +2,7 @@
 
 #include "client/HashData.h"
 #include "packet/Conversions.h"
+#include "packet/FrameCutter.h"
 #include "packet/clsPacketDebuffer.h"
 
 #include <QTcpSocket>
@@ -96,26 +97,22 @@ void BNCS::OnRealmReadyRead() {
 }
 
 void BNCS::RunRealmFraming() {
+    static const FrameCutter realmFrames(3, 0);
     const quint64 connection = m_realmConnection;
-    qsizetype pos = 0;
-    while (m_realmReceiveBuffer.size() - pos >= 3) {
-        const quint16 length = ReadLE16(m_realmReceiveBuffer.constData() + pos);
-        if (length < 3) {
-            CloseRealm();
-            emit MCPSocketError(-1, QStringLiteral("The realm sent a message with an impossible length of %1 "
-                                                   "bytes; the realm connection was closed.")
-                                        .arg(length));
-            return;
-        }
-        if (m_realmReceiveBuffer.size() - pos < length)
-            break;
-        const QByteArray message = m_realmReceiveBuffer.mid(pos, length);
-        pos += length;
-        DispatchRealm(message);
-        if (connection != m_realmConnection)
-            return;
+    quint16 length = 0;
+    const auto result = realmFrames.Cut(
+        m_realmReceiveBuffer,
+        [this, connection](const QByteArray& message) {
+            DispatchRealm(message);
+            return connection == m_realmConnection;
+        },
+        &length);
+    if (result == FrameCutter::Result::BadLength) {
+        CloseRealm();
+        emit MCPSocketError(-1, QStringLiteral("The realm sent a message with an impossible length of %1 "
+                                               "bytes; the realm connection was closed.")
+                                    .arg(length));
     }
-    m_realmReceiveBuffer.remove(0, pos);
 }
 
 void BNCS::DispatchRealm(const QByteArray& message) {

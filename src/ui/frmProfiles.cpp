@@ -52,6 +52,8 @@ void frmProfiles::Open() {
     show();
     raise();
     activateWindow();
+    // Arrow keys pick a profile straight away.
+    lProfiles->setFocus();
 }
 
 void frmProfiles::RefreshList() {
