@@ -157,6 +157,8 @@ private:
     void LogOn();
     void EnterChat();
     QByteArray HashLogonPassword() const;
+    // What the logon proves: the hash of the tokens and of the lower-cased password.
+    QByteArray PasswordProof(const QByteArray& password) const;
     void OnClientKey(const QByteArray& clientKey);
     void OnClientProof(const QByteArray& clientProof);
     void OnProviderFailed(const QString& reason);

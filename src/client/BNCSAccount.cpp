@@ -32,7 +32,7 @@ void BNCS::Send0x31(const PasswordChange& change) {
     // which the service stores.
     m_out.InsertDWORD(0);
     m_out.InsertDWORD(ServerToken);
-    m_out.InsertNonNTString(HashData(MakeDWORD(0) + MakeDWORD(ServerToken) + HashData(change.oldPassword.toLower())));
+    m_out.InsertNonNTString(PasswordProof(change.oldPassword));
     m_out.InsertNonNTString(HashData(change.newPassword.toLower()));
     m_out.InsertNTString(change.username);
     m_out.SendPacket(0x31);

@@ -59,9 +59,11 @@ void BNCS::SendAnnouncement() {
     m_out.SendPacket(0x50);
 }
 
-QByteArray BNCS::HashLogonPassword() const {
-    return HashData(MakeDWORD(0) + MakeDWORD(ServerToken) + HashData(Password.toLower()));
+QByteArray BNCS::PasswordProof(const QByteArray& password) const {
+    return HashData(MakeDWORD(0) + MakeDWORD(ServerToken) + HashData(password.toLower()));
 }
+
+QByteArray BNCS::HashLogonPassword() const { return PasswordProof(Password); }
 
 void BNCS::Send0x3A() {
     m_out.InsertDWORD(0);

@@ -83,8 +83,7 @@ bool SaveToBinded(const QString& programFolder, const TextList& bound, const QBy
             return Fail(error, QStringLiteral("The bound profile \"%1\" was refused: %2")
                                    .arg(Printable(bound.at(i)), reason));
         }
-        const QString path = ProfileFolder(programFolder, name) + u'/' + QString::fromLatin1(fileName);
-        if (!SaveList(path, list, error))
+        if (!SaveList(ProfileFile(programFolder, name, fileName), list, error))
             return false;
     }
     return true;

@@ -10,10 +10,6 @@ using namespace LogColour;
 
 namespace {
 
-QString ListPath(const BotHost& host, const QByteArray& profile, const char* file) {
-    return ProfileFolder(host.ProgramFolder(), profile) + QLatin1Char('/') + QLatin1String(file);
-}
-
 // Copies the "Login" settings and the trigger into the client.
 void ReadSettings(BNCS& client, const QString& settings) {
     client.Username = ReadIniValue("Login", "Username", settings);
@@ -38,13 +34,14 @@ bool LoadProfile(BotHost& host, int slotIndex, const QByteArray& profileName, bo
         slot->rtbLog.Clear();
         host.WriteLog(slotIndex, {{Green, QStringLiteral("Loaded profile.")}});
         host.WriteLog(slotIndex, {{DarkGreen, QString()}});
-        LoadList(slot->lDB, ListPath(host, profileName, ListFileName::Database));
-        LoadList(slot->lTB, ListPath(host, profileName, ListFileName::TagBan));
-        LoadList(slot->lBanned, ListPath(host, profileName, ListFileName::Banned));
-        LoadList(slot->lSafe, ListPath(host, profileName, ListFileName::Safelist));
-        LoadList(slot->lLocked, ListPath(host, profileName, ListFileName::Locked));
-        LoadList(slot->lPB, ListPath(host, profileName, ListFileName::Phraseban));
-        LoadList(slot->lMerger, ListPath(host, profileName, ListFileName::Binded));
+        const QString folder = host.ProgramFolder();
+        LoadList(slot->lDB, ProfileFile(folder, profileName, ListFileName::Database));
+        LoadList(slot->lTB, ProfileFile(folder, profileName, ListFileName::TagBan));
+        LoadList(slot->lBanned, ProfileFile(folder, profileName, ListFileName::Banned));
+        LoadList(slot->lSafe, ProfileFile(folder, profileName, ListFileName::Safelist));
+        LoadList(slot->lLocked, ProfileFile(folder, profileName, ListFileName::Locked));
+        LoadList(slot->lPB, ProfileFile(folder, profileName, ListFileName::Phraseban));
+        LoadList(slot->lMerger, ProfileFile(folder, profileName, ListFileName::Binded));
     }
     const QString settings = SettingsFile(host.ProgramFolder(), profileName);
     ReadSettings(slot->bncs, settings);

@@ -55,6 +55,10 @@ QString ProfileFolder(const QString& programFolder, const QByteArray& name) {
     return ProfilesFolder(programFolder) + u'/' + QString::fromLatin1(name);
 }
 
+QString ProfileFile(const QString& programFolder, const QByteArray& name, const QByteArray& fileName) {
+    return ProfileFolder(programFolder, name) + u'/' + QString::fromLatin1(fileName);
+}
+
 QString SettingsFile(const QString& programFolder, const QByteArray& name) {
-    return ProfileFolder(programFolder, name) + QStringLiteral("/Settings.ini");
+    return ProfileFile(programFolder, name, "Settings.ini");
 }

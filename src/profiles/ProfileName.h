@@ -19,5 +19,8 @@ bool IsValidProfileName(const QByteArray& name, QString* reason = nullptr);
 QString ProfilesFolder(const QString& programFolder);
 // <programFolder>/Profiles/<name>; the name must be valid.
 QString ProfileFolder(const QString& programFolder, const QByteArray& name);
+// <programFolder>/Profiles/<name>/<fileName>; the name must be valid.
+QString ProfileFile(const QString& programFolder, const QByteArray& name, const QByteArray& fileName);
+
 // <programFolder>/Profiles/<name>/Settings.ini; the name must be valid.
 QString SettingsFile(const QString& programFolder, const QByteArray& name);

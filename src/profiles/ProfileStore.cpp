@@ -39,7 +39,7 @@ QByteArray CreateProfile(const QString& programFolder, const QByteArray& typedNa
     bool ok = SaveList(marker, {}, error);
     for (const char* file : {ListFileName::Database, ListFileName::Banned, ListFileName::Safelist,
                              ListFileName::TagBan, ListFileName::Binded})
-        ok = ok && SaveList(folder + QLatin1Char('/') + QLatin1String(file), {}, error);
+        ok = ok && SaveList(ProfileFile(programFolder, name, file), {}, error);
     const QString settings = SettingsFile(programFolder, name);
     ok = ok && WriteIniValue("Login", "Product", "SEXP", settings) &&
          WriteIniValue("Settings", "Trigger", "!", settings) &&
