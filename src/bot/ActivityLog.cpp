@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qsizetype ChunkSize = 64 * 1024; // characters
@@ -11,6 +13,15 @@ QString LongTimeFormat() {
     QString format = QLocale::system().timeFormat(QLocale::LongFormat);
     format.remove(QLatin1Char('t'));
     return format.trimmed();
+}
+
+QString Bounded(const QString& text) {
+    if (text.size() <= ActivityLog::MaxPieceLength)
+        return text;
+    qsizetype cut = ActivityLog::MaxPieceLength;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return text.left(cut) + QChar(0x2026);
 }
 
 } // namespace
@@ -37,9 +48,17 @@ void ActivityLog::AddRun(LogRgb colour, QStringView text) {
 }
 
 void ActivityLog::Append(const QList<LogPiece>& pieces, QTime time) {
+    QList<LogPiece> cut;
+    const bool tooLong = std::any_of(pieces.begin(), pieces.end(),
+                                     [](const LogPiece& piece) { return piece.text.size() > MaxPieceLength; });
+    if (tooLong) {
+        for (const LogPiece& piece : pieces)
+            cut.append({piece.colour, Bounded(piece.text)});
+    }
+    const QList<LogPiece>& bounded = tooLong ? cut : pieces;
     // Rows that this line will occupy, to announce them before they exist.
     int newRows = 1;
-    for (const LogPiece& piece : pieces)
+    for (const LogPiece& piece : bounded)
         newRows += int(piece.text.count(QLatin1Char('\n')));
     const int first = int(m_rows.size());
     beginInsertRows({}, first, first + newRows - 1);
@@ -57,7 +76,7 @@ void ActivityLog::Append(const QList<LogPiece>& pieces, QTime time) {
         m_stampWidth = TimeStamp(time).size();
     }
     m_currentRowWidth = m_stampWidth;
-    for (const LogPiece& piece : pieces) {
+    for (const LogPiece& piece : bounded) {
         QStringView rest(piece.text);
         for (qsizetype lineBreak = rest.indexOf(QLatin1Char('\n')); lineBreak >= 0;
              lineBreak = rest.indexOf(QLatin1Char('\n'))) {

@@ -40,6 +40,10 @@ public:
         QStringView text;
     };
 
+    // A piece longer than this many characters is stored cut, followed by an ellipsis, so that no
+    // line from the network can make a row slow to measure or paint.
+    static constexpr qsizetype MaxPieceLength = 2048;
+
     explicit ActivityLog(QObject* parent = nullptr);
 
     // WriteLog: one line, stamped with the time of day.

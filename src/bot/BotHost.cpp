@@ -1,8 +1,8 @@
 #include "bot/BotHost.h"
 
 #include "bot/BotSlot.h"
+#include "bot/ProfileLoader.h"
 #include "bot/TextCodec.h"
-#include "profiles/ProfileLoader.h"
 
 using namespace LogColour;
 
@@ -25,11 +25,11 @@ BotSlot* BotHost::Slot(int index) const {
     return index >= 0 && size_t(index) < m_slots.size() ? m_slots[size_t(index)].get() : nullptr;
 }
 
-QByteArray BotHost::ProfileName(int slot) const {
-    return slot > 0 && size_t(slot) < m_profileNames.size() ? m_profileNames[size_t(slot)] : QByteArray();
+QString BotHost::ProfileName(int slot) const {
+    return slot > 0 && size_t(slot) < m_profileNames.size() ? m_profileNames[size_t(slot)] : QString();
 }
 
-int BotHost::AppendSlot(const QByteArray& profileName) {
+int BotHost::AppendSlot(const QString& profileName) {
     const int index = int(m_slots.size());
     m_slots.push_back(std::make_unique<BotSlot>(index));
     m_profileNames.push_back(profileName);
@@ -37,7 +37,17 @@ int BotHost::AppendSlot(const QByteArray& profileName) {
     slot->bncs.SetInvitationRecord(&m_invitation);
     Route(slot);
     emit SlotAdded(index);
+    // A tab added to an empty tab strip is the selected one; its profile is read by its loading.
+    if (index == 1)
+        m_selection.Select(index);
     return index;
+}
+
+void BotHost::SelectSlot(int slot) {
+    if (slot <= 0 || slot > SlotCount())
+        return;
+    m_selection.Select(slot);
+    LoadProfile(*this, slot, ProfileName(slot), false);
 }
 
 void BotHost::WriteLog(int slot, const QList<LogPiece>& pieces) {
@@ -83,6 +93,10 @@ void BotHost::Route(BotSlot* slot) {
         slot->lvChannel.Add(user, ping);
     });
     connect(client, &BNCS::UserLeave, this, [slot](const QByteArray& user) { slot->lvChannel.Leave(user); });
+    connect(&slot->lvChannel, &Roster::Full, this, [log] {
+        log(Red, QStringLiteral("The channel list is full at %1 users; further users are not listed.")
+                     .arg(Roster::MaxRows));
+    });
 
     connect(client, &BNCS::ClanRecvInvite, this, [this, n](const QByteArray& inviter, const QByteArray& clan) {
         m_invitationSlot = n;
@@ -91,7 +105,8 @@ void BotHost::Route(BotSlot* slot) {
     });
 }
 
-void BotHost::MenuConnect(int selectedSlot) {
+void BotHost::MenuConnect() {
+    const int selectedSlot = m_selection.Current();
     if (selectedSlot <= 0 || selectedSlot > SlotCount()) {
         WriteLog(0, {{Red, QStringLiteral("(BOT) Load a profile before you attempt to connect!")}});
         return;
@@ -100,15 +115,16 @@ void BotHost::MenuConnect(int selectedSlot) {
     Slot(selectedSlot)->bncs.Connect();
 }
 
-void BotHost::MenuDisconnect(int selectedSlot) {
-    BotSlot* slot = selectedSlot > 0 ? Slot(selectedSlot) : nullptr;
+void BotHost::MenuDisconnect() {
+    BotSlot* slot = m_selection.Current() > 0 ? Slot(m_selection.Current()) : nullptr;
     if (!slot)
         return;
     slot->bncs.Disconnect();
     slot->tmrQueue.stop();
 }
 
-bool BotHost::MenuSetup(int selectedSlot) {
+bool BotHost::MenuSetup() {
+    const int selectedSlot = m_selection.Current();
     if (selectedSlot <= 0 || selectedSlot > SlotCount()) {
         WriteLog(0, {{Red, QStringLiteral("(BOT) You must load a profile before loading the setup menu.")}});
         return false;

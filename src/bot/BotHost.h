@@ -1,9 +1,9 @@
 #pragma once
 
 #include "bot/ActivityLog.h"
+#include "bot/SlotSelection.h"
 #include "client/PendingClanInvitation.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -30,17 +30,23 @@ public:
     // Slot 0 to SlotCount(); nullptr outside.
     BotSlot* Slot(int index) const;
     // The tab caption of a slot: its profile's name.
-    QByteArray ProfileName(int slot) const;
-    // Adds the slot for a profile at the end; the caller then loads the profile into it.
-    int AppendSlot(const QByteArray& profileName);
+    QString ProfileName(int slot) const;
+    // Adds the slot for a profile at the end; the caller then loads the profile into it. The first
+    // profile's slot becomes the selected one.
+    int AppendSlot(const QString& profileName);
+
+    const SlotSelection& Selection() const { return m_selection; }
+    // The operator picks a slot (a tab click, also on the tab already selected, or a tab key):
+    // everything on show follows it, then its profile's settings are read again.
+    void SelectSlot(int slot);
 
     void WriteLog(int slot, const QList<LogPiece>& pieces);
 
-    // Menu actions on the selected slot (0 when no profile is loaded).
-    void MenuConnect(int selectedSlot);
-    void MenuDisconnect(int selectedSlot);
+    // Menu actions on the selected slot.
+    void MenuConnect();
+    void MenuDisconnect();
     // False (and a note in the start-up log) when there is no profile to set up.
-    bool MenuSetup(int selectedSlot);
+    bool MenuSetup();
 
     PendingClanInvitation& Invitation() { return m_invitation; }
     int InvitationSlot() const { return m_invitationSlot; }
@@ -65,7 +71,8 @@ private:
 
     QString m_programFolder;
     std::vector<std::unique_ptr<BotSlot>> m_slots;
-    std::vector<QByteArray> m_profileNames;
+    std::vector<QString> m_profileNames;
+    SlotSelection m_selection;
     PendingClanInvitation m_invitation;
     int m_invitationSlot = 0;
 };

@@ -3,7 +3,7 @@
 #include "bot/ActivityLog.h"
 #include "bot/Roster.h"
 #include "client/BNCS.h"
-#include "commands/ListFile.h"
+#include "profiles/ListFile.h"
 
 #include <QObject>
 #include <QTimer>

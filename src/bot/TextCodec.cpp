@@ -27,3 +27,7 @@ QString DecodeBytes(const QByteArray& bytes) {
 }
 
 QByteArray EncodeTyped(const QString& text) { return text.toUtf8(); }
+
+QByteArray EncodeEdited(const QString& text, const QByteArray& original) {
+    return text == DecodeBytes(original) ? original : EncodeTyped(text);
+}

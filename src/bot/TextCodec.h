@@ -8,3 +8,6 @@
 QString DecodeBytes(const QByteArray& bytes);
 // What the operator types goes out as UTF-8.
 QByteArray EncodeTyped(const QString& text);
+// A field that showed DecodeBytes(original): unchanged text gives back the original bytes, so that
+// reading and saving a value never changes it; edited text goes out as UTF-8.
+QByteArray EncodeEdited(const QString& text, const QByteArray& original);

@@ -14,6 +14,15 @@ constexpr quint16 ChatPort = 6112;
 constexpr int Socks4ReplySize = 8;
 // How long a closing socket may take to flush what was written before it is cut off.
 constexpr int CloseGraceMs = 5000;
+// Bytes written but not yet taken by the server. A server that stops reading would otherwise make
+// every keep-alive echo and line of text pile up without end.
+constexpr qint64 MaxUnsentBytes = 1 << 20;
+
+QString UnsentText() {
+    return QStringLiteral("The server stopped taking what was sent to it (%1 bytes waiting); the connection "
+                          "was closed.")
+        .arg(MaxUnsentBytes);
+}
 
 // "host" or "host:port" as the connection's host and port; nothing when the port is not a port.
 bool SplitServer(const QByteArray& server, QString* host, quint16* port) {
@@ -56,15 +65,15 @@ BNCS::BNCS(QObject* parent)
       m_out(
           [this](const QByteArray& frame) {
               if (ChatConnected())
-                  wsBNCS->write(frame);
+                  WriteChat(frame);
           },
           [this](const QByteArray& frame) {
               if (RealmConnected())
-                  wsMCP->write(frame);
+                  WriteRealm(frame);
           },
           [this](const QByteArray& bytes) {
               if (wsBNCS)
-                  wsBNCS->write(bytes);
+                  WriteChat(bytes);
           }) {
     auto* provider = new War3LogonProvider(this);
     m_ownProvider = provider;
@@ -143,11 +152,12 @@ void BNCS::Connect() {
 void BNCS::Disconnect() {
     CloseChat();
     CloseRealm();
-    IsOnline = false;
     emit Disconnected();
 }
 
 void BNCS::CloseChat() {
+    // Whatever ends or replaces the chat connection, including a Connect that cannot start one.
+    IsOnline = false;
     if (!wsBNCS)
         return;
     ++m_connection;
@@ -164,9 +174,25 @@ void BNCS::CloseRealm() {
     wsMCP = nullptr;
 }
 
+void BNCS::WriteChat(const QByteArray& bytes) {
+    if (wsBNCS->bytesToWrite() + bytes.size() > MaxUnsentBytes) {
+        FailChat(UnsentText());
+        return;
+    }
+    wsBNCS->write(bytes);
+}
+
+void BNCS::WriteRealm(const QByteArray& bytes) {
+    if (wsMCP->bytesToWrite() + bytes.size() > MaxUnsentBytes) {
+        CloseRealm();
+        emit MCPSocketError(-1, UnsentText());
+        return;
+    }
+    wsMCP->write(bytes);
+}
+
 void BNCS::FailChat(const QString& description) {
     CloseChat();
-    IsOnline = false;
     emit SocketError(description, -1);
 }
 
@@ -194,7 +220,6 @@ void BNCS::OnChatClosed() {
         return;
     CloseChat();
     CloseRealm();
-    IsOnline = false;
     emit Disconnected();
 }
 
@@ -205,7 +230,6 @@ void BNCS::OnChatError(QAbstractSocket::SocketError error) {
     }
     const QString description = wsBNCS ? wsBNCS->errorString() : QString();
     CloseChat();
-    IsOnline = false;
     emit SocketError(description, qint16(error));
 }
 
@@ -290,7 +314,6 @@ void BNCS::HandleSocks4Reply(const QByteArray& data) {
         };
         CloseChat();
         CloseRealm();
-        IsOnline = false;
         emit SOCKS4Response(QByteArray(texts[status - 91]));
         return;
     }

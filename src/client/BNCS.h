@@ -148,6 +148,9 @@ private:
     void CloseRealm();
     // Closes the chat connection and reports why, as a socket error.
     void FailChat(const QString& description);
+    // Write to a socket, or give the connection up when the server has stopped taking what it is sent.
+    void WriteChat(const QByteArray& bytes);
+    void WriteRealm(const QByteArray& bytes);
     bool ChatConnected() const;
     bool RealmConnected() const;
 

@@ -35,13 +35,11 @@ void BNCS::SendAnnouncement() {
     quint32 version = 0;
     if (!ParseVerbyte(Verbyte, &version)) {
         CloseChat();
-        IsOnline = false;
         emit BNetError("The version byte \"" + Verbyte + "\" is not hexadecimal; the connection was closed.");
         return;
     }
     if (Product.size() != 4) {
         CloseChat();
-        IsOnline = false;
         emit BNetError("The product \"" + Product + "\" is not a four-letter code; the connection was closed.");
         return;
     }
@@ -135,7 +133,6 @@ void BNCS::Handle0x3A(const QByteArray& message) {
         return;
     case 2:
         CloseChat();
-        IsOnline = false;
         emit BNetError(QByteArrayLiteral("Invalid password!"));
         return;
     default:
@@ -157,7 +154,6 @@ void BNCS::Handle0x53(const QByteArray& message) {
         return;
     case 1:
         CloseChat();
-        IsOnline = false;
         emit AccountDoesntExist();
         return;
     default:
@@ -178,7 +174,6 @@ void BNCS::Handle0x54(const QByteArray& message) {
     }
     case 2:
         CloseChat();
-        IsOnline = false;
         emit WAR3Login(QByteArrayLiteral("Incorrect password!"));
         return;
     default:
@@ -213,7 +208,6 @@ void BNCS::OnProviderFailed(const QString& reason) {
     if (m_proofConnection != m_connection || !wsBNCS)
         return;
     CloseChat();
-    IsOnline = false;
     emit BNetError("WAR3 logon failed: " + reason.toUtf8() + '.');
 }
 

@@ -1,5 +1,7 @@
 #include "packet/PacketBuilder.h"
 
+#include <utility>
+
 #include "packet/Conversions.h"
 
 PacketBuilder::PacketBuilder(Writer chat, Writer realm, Writer raw)
@@ -61,7 +63,8 @@ bool PacketBuilder::SendRealmPacket(quint8 id) {
 }
 
 void PacketBuilder::SendRawBuffer() {
+    // Emptied first: a writer may start building the next message before it returns.
+    const QByteArray bytes = std::exchange(m_buffer, {});
     if (m_raw)
-        m_raw(m_buffer);
-    m_buffer.clear();
+        m_raw(bytes);
 }

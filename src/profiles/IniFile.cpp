@@ -18,22 +18,48 @@ struct Line {
     QByteArray end;  // "\r\n", "\n", or empty for a last line without one
 };
 
-QList<Line> SplitLines(const QByteArray& data) {
+constexpr char Bom[] = "\xEF\xBB\xBF";
+
+// Lines end in CR LF, LF or a lone CR; each keeps its own end so that a rewrite changes no other
+// line. A byte order mark is no part of the first line: it is kept apart and written back.
+QList<Line> SplitLines(QByteArray data, QByteArray* bom) {
+    if (data.startsWith(Bom)) {
+        *bom = Bom;
+        data.remove(0, 3);
+    }
     QList<Line> lines;
     qsizetype start = 0;
-    while (start < data.size()) {
-        const qsizetype lf = data.indexOf('\n', start);
-        if (lf < 0) {
-            lines.append({data.mid(start), {}});
-            break;
-        }
-        qsizetype textEnd = lf;
-        if (textEnd > start && data.at(textEnd - 1) == '\r')
-            --textEnd;
-        lines.append({data.mid(start, textEnd - start), data.mid(textEnd, lf + 1 - textEnd)});
-        start = lf + 1;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const char c = data.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        const qsizetype endSize = (c == '\r' && i + 1 < data.size() && data.at(i + 1) == '\n') ? 2 : 1;
+        lines.append({data.mid(start, i - start), data.mid(i, endSize)});
+        i += endSize - 1;
+        start = i + 1;
     }
+    if (start < data.size())
+        lines.append({data.mid(start), {}});
     return lines;
+}
+
+// Cuts a value to its first max bytes, but never inside a UTF-8 sequence: a character that would
+// be cut in two is left out whole.
+QByteArray CutValue(const QByteArray& value, qsizetype max) {
+    if (value.size() <= max)
+        return value;
+    auto isContinuation = [&value](qsizetype i) { return (quint8(value.at(i)) & 0xC0) == 0x80; };
+    qsizetype lead = max - 1;
+    while (lead > 0 && lead > max - 4 && isContinuation(lead))
+        --lead;
+    const auto first = quint8(value.at(lead));
+    const qsizetype length = first >= 0xF0 && first <= 0xF4 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 1;
+    if (first < 0xC2 || first > 0xF4 || lead + length <= max || lead + length > value.size())
+        return value.left(max);
+    for (qsizetype i = lead + 1; i < lead + length; ++i)
+        if (!isContinuation(i))
+            return value.left(max); // not UTF-8 here: the bytes are cut as they are
+    return value.left(lead);
 }
 
 bool IsBlank(char c) {
@@ -123,8 +149,8 @@ QByteArray ReadWhole(const QString& file, bool* ok) {
     return data;
 }
 
-QByteArray Join(const QList<Line>& lines) {
-    QByteArray data;
+QByteArray Join(const QList<Line>& lines, const QByteArray& bom) {
+    QByteArray data = bom;
     for (const Line& line : lines)
         data += line.text + line.end;
     return data;
@@ -134,14 +160,15 @@ QByteArray Join(const QList<Line>& lines) {
 
 QByteArray ReadIniValue(const QByteArray& section, const QByteArray& key, const QString& file) {
     bool ok = false;
-    const QList<Line> lines = SplitLines(ReadWhole(file, &ok));
+    QByteArray bom;
+    const QList<Line> lines = SplitLines(ReadWhole(file, &ok), &bom);
     if (!ok)
         return {};
     const Location at = Find(lines, TrimBlanks(section), TrimBlanks(key));
     if (at.key < 0)
         return {};
     const QByteArray& text = lines.at(at.key).text;
-    return TrimBlanks(text.mid(text.indexOf('=') + 1)).left(MaxValueLength);
+    return CutValue(TrimBlanks(text.mid(text.indexOf('=') + 1)), MaxValueLength);
 }
 
 bool WriteIniValue(const QByteArray& section, const QByteArray& key, const QByteArray& value,
@@ -165,9 +192,10 @@ bool WriteIniValue(const QByteArray& section, const QByteArray& key, const QByte
         return false;
     const bool existed = info.exists();
     QList<Line> lines;
+    QByteArray bom;
     if (existed) {
         bool ok = false;
-        lines = SplitLines(ReadWhole(file, &ok));
+        lines = SplitLines(ReadWhole(file, &ok), &bom);
         if (!ok)
             return false;
     }
@@ -200,7 +228,7 @@ bool WriteIniValue(const QByteArray& section, const QByteArray& key, const QByte
             return false;
     }
     QSaveFile out(file);
-    const QByteArray data = Join(lines);
+    const QByteArray data = Join(lines, bom);
     if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
         if (!existed)
             QFile::remove(file);

@@ -3,13 +3,15 @@
 #include <QByteArray>
 #include <QString>
 
-// Windows-style settings file: "[Section]" lines and "key=value" lines, 8-bit text.
+// Windows-style settings file: "[Section]" lines and "key=value" lines, 8-bit text. Lines end in
+// CR LF, LF or a lone CR; a leading UTF-8 byte order mark is skipped when reading and kept when
+// writing. Values are bytes, kept as stored.
 // Section and key names match case-insensitively (ASCII letters only); surrounding blanks
 // (spaces, tabs) around names and values are ignored. Lines before the first section belong to
 // no section. When a section or key appears twice, the first one counts.
 
-// The value of key in section, blanks trimmed and cut to its first 127 characters;
-// empty when the file, the section or the key is missing.
+// The value of key in section, blanks trimmed and cut to its first 127 bytes (fewer when the cut
+// would split a UTF-8 character); empty when the file, the section or the key is missing.
 QByteArray ReadIniValue(const QByteArray& section, const QByteArray& key, const QString& file);
 
 // Stores key=value in section, editing only that line (or adding it at the end of its section,

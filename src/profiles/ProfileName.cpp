@@ -8,57 +8,59 @@ bool Refuse(QString* reason, const QString& text) {
     return false;
 }
 
-} // namespace
-
-QByteArray NormalizeProfileName(const QByteArray& typed) {
-    QByteArray name = typed;
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return name;
+bool IsControl(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029;
 }
 
-bool IsValidProfileName(const QByteArray& name, QString* reason) {
+} // namespace
+
+QString NormalizeProfileName(const QString& typed) { return typed.toLower(); }
+
+bool IsValidProfileName(const QString& name, QString* reason) {
     if (name.isEmpty())
         return Refuse(reason, QStringLiteral("A profile name cannot be empty."));
     if (name.size() > MaxProfileNameLength)
         return Refuse(
             reason,
             QStringLiteral("A profile name can be at most %1 characters long.").arg(MaxProfileNameLength));
-    if (name.contains('/') || name.contains('\\'))
+    if (!QStringView(name).isValidUtf16())
+        return Refuse(reason, QStringLiteral("A profile name must be valid text."));
+    if (name.contains(u'/') || name.contains(u'\\'))
         return Refuse(reason, QStringLiteral("A profile name cannot contain \"/\" or \"\\\"."));
-    for (char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            return Refuse(reason, QStringLiteral("A profile name cannot contain control characters."));
-    }
+    if (std::any_of(name.begin(), name.end(), IsControl))
+        return Refuse(reason, QStringLiteral("A profile name cannot contain control characters."));
     // ":" names a drive or an alternate data stream on Windows.
-    if (name.contains(':'))
+    if (name.contains(u':'))
         return Refuse(reason, QStringLiteral("A profile name cannot contain \":\"."));
-    if (name.contains(".."))
+    if (name.contains(QLatin1String("..")))
         return Refuse(reason, QStringLiteral("A profile name cannot contain \"..\"."));
+    // The listing drops every ".txt" from a marker file's name, so such a name would list as another.
+    if (name.contains(QLatin1String(".txt"), Qt::CaseInsensitive))
+        return Refuse(reason, QStringLiteral("A profile name cannot contain \".txt\"."));
     // Windows drops leading and trailing spaces and dots, so "a." would be the folder "a";
     // this also refuses ".".
-    const char first = name.front();
-    const char last = name.back();
-    if (first == ' ' || first == '.' || last == ' ' || last == '.')
+    const QChar first = name.front();
+    const QChar last = name.back();
+    if (first == u' ' || first == u'.' || last == u' ' || last == u'.')
         return Refuse(reason, QStringLiteral("A profile name cannot begin or end with a space or a dot."));
     return true;
 }
 
-QString ProfilesFolder(const QString& programFolder) {
-    return programFolder + QStringLiteral("/Profiles");
+QString ProfilesFolder(const QString& programFolder) { return programFolder + QStringLiteral("/Profiles"); }
+
+QString ProfileFolder(const QString& programFolder, const QString& name) {
+    return ProfilesFolder(programFolder) + u'/' + name;
 }
 
-QString ProfileFolder(const QString& programFolder, const QByteArray& name) {
-    return ProfilesFolder(programFolder) + u'/' + QString::fromLatin1(name);
+QString ProfileMarker(const QString& programFolder, const QString& name) {
+    return ProfileFolder(programFolder, name) + QStringLiteral(".txt");
 }
 
-QString ProfileFile(const QString& programFolder, const QByteArray& name, const QByteArray& fileName) {
-    return ProfileFolder(programFolder, name) + u'/' + QString::fromLatin1(fileName);
+QString ProfileFile(const QString& programFolder, const QString& name, const char* fileName) {
+    return ProfileFolder(programFolder, name) + u'/' + QLatin1String(fileName);
 }
 
-QString SettingsFile(const QString& programFolder, const QByteArray& name) {
+QString SettingsFile(const QString& programFolder, const QString& name) {
     return ProfileFile(programFolder, name, "Settings.ini");
 }

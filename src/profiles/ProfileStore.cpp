@@ -1,42 +1,41 @@
 #include "profiles/ProfileStore.h"
 
-#include "commands/ListFile.h"
 #include "profiles/IniFile.h"
+#include "profiles/ListFile.h"
 #include "profiles/ProfileName.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-QList<QByteArray> ListProfiles(const QString& programFolder) {
+QStringList ListProfiles(const QString& programFolder) {
     QDir folder(ProfilesFolder(programFolder));
     if (!folder.exists())
         QDir().mkpath(folder.path());
     const QFileInfoList markers = folder.entryInfoList({QStringLiteral("*.txt*")}, QDir::Files,
                                                         QDir::Name | QDir::IgnoreCase);
-    QList<QByteArray> names;
+    QStringList names;
     for (const QFileInfo& marker : markers)
-        names.append(NormalizeProfileName(marker.fileName().toLatin1()).replace(".txt", ""));
+        names.append(NormalizeProfileName(marker.fileName()).remove(QLatin1String(".txt")));
     return names;
 }
 
-QByteArray CreateProfile(const QString& programFolder, const QByteArray& typedName, QString* error) {
-    const QByteArray name = NormalizeProfileName(typedName);
+QString CreateProfile(const QString& programFolder, const QString& typedName, QString* error) {
+    const QString name = NormalizeProfileName(typedName);
     if (!IsValidProfileName(name, error))
         return {};
+    auto fail = [error](const QString& text) {
+        if (error && error->isEmpty())
+            *error = text;
+        return QString();
+    };
     const QString folder = ProfileFolder(programFolder, name);
-    if (QFileInfo::exists(folder)) {
-        if (error)
-            *error = QStringLiteral("A profile named \"%1\" already exists.").arg(QString::fromLatin1(name));
-        return {};
-    }
-    if (!QDir().mkpath(folder)) {
-        if (error)
-            *error = QStringLiteral("The folder for \"%1\" could not be created.").arg(QString::fromLatin1(name));
-        return {};
-    }
-    const QString marker = ProfilesFolder(programFolder) + QLatin1Char('/') + QString::fromLatin1(name) +
-                           QStringLiteral(".txt");
-    bool ok = SaveList(marker, {}, error);
+    const QString marker = ProfileMarker(programFolder, name);
+    if (QFileInfo::exists(folder) || QFileInfo::exists(marker))
+        return fail(QStringLiteral("A profile named \"%1\" already exists.").arg(name));
+    if (!QDir().mkpath(ProfilesFolder(programFolder)) || !QDir().mkdir(folder))
+        return fail(QStringLiteral("The folder for \"%1\" could not be created.").arg(name));
+
+    bool ok = true;
     for (const char* file : {ListFileName::Database, ListFileName::Banned, ListFileName::Safelist,
                              ListFileName::TagBan, ListFileName::Binded})
         ok = ok && SaveList(ProfileFile(programFolder, name, file), {}, error);
@@ -44,10 +43,11 @@ QByteArray CreateProfile(const QString& programFolder, const QByteArray& typedNa
     ok = ok && WriteIniValue("Login", "Product", "SEXP", settings) &&
          WriteIniValue("Settings", "Trigger", "!", settings) &&
          WriteIniValue("Login", "Server", RegionalServers[0], settings);
+    // Last, so that the profile is listed only once it is whole.
+    ok = ok && SaveList(marker, {}, error);
     if (!ok) {
-        if (error && error->isEmpty())
-            *error = QStringLiteral("The settings of \"%1\" could not be written.").arg(QString::fromLatin1(name));
-        return {};
+        QDir(folder).removeRecursively();
+        return fail(QStringLiteral("The profile \"%1\" could not be written.").arg(name));
     }
     return name;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
 #include <QString>
+#include <QStringList>
 
 // The four regional chat servers, US East first (the default of a new profile).
 inline constexpr const char* RegionalServers[] = {"useast.battle.net", "uswest.battle.net",
@@ -11,10 +10,12 @@ inline constexpr const char* Products[] = {"STAR", "SEXP", "D2DV", "W2BN", "WAR3
 
 // The profiles found in the profiles folder (creating the folder when it is missing): one name per
 // marker file, lower-cased with every ".txt" removed, sorted by file name without regard to case.
-QList<QByteArray> ListProfiles(const QString& programFolder);
+// Every name that CreateProfile accepts lists back as itself.
+QStringList ListProfiles(const QString& programFolder);
 
-// Creates a profile from the name as typed: its folder, marker file, empty list files and a settings
-// file with its three starting keys. Refuses, creating nothing, a name that cannot be a folder and a
-// profile that exists already (its lists are never replaced). Returns the stored name, or empty with
-// a reason for the operator.
-QByteArray CreateProfile(const QString& programFolder, const QByteArray& typedName, QString* error);
+// Creates a profile from the name as typed: its folder with empty list files and a settings file
+// with its three starting keys, then its marker file, so that a listed profile is always whole.
+// Refuses, creating nothing, a name that cannot be a profile and a profile that exists already (its
+// lists are never replaced); a creation that fails part way removes what it made. Returns the
+// stored name, or empty with a reason for the operator.
+QString CreateProfile(const QString& programFolder, const QString& typedName, QString* error);

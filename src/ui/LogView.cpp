@@ -31,6 +31,7 @@ LogView::LogView(ActivityLog* log, QWidget* parent) : QAbstractScrollArea(parent
 
     connect(m_log, &QAbstractItemModel::rowsInserted, this, &LogView::OnRowsInserted);
     connect(m_log, &QAbstractItemModel::modelReset, this, [this] {
+        m_measuredWidth = 0;
         UpdateScrollBars();
         viewport()->update();
     });
@@ -64,7 +65,7 @@ void LogView::UpdateScrollBars() {
 
     QScrollBar* h = horizontalScrollBar();
     const int charWidth = std::max(1, fontMetrics().averageCharWidth());
-    const qint64 contentWidth = qint64(m_log->WidestRow()) * charWidth + 2 * Margin;
+    const qint64 contentWidth = std::max(qint64(m_log->WidestRow()) * charWidth, m_measuredWidth) + 2 * Margin;
     h->setRange(0, int(std::clamp<qint64>(contentWidth - viewport()->width(), 0, 1 << 30)));
     h->setPageStep(std::max(1, viewport()->width()));
     h->setSingleStep(charWidth * 2);
@@ -82,17 +83,26 @@ void LogView::paintEvent(QPaintEvent* event) {
     const int last = std::min(m_log->rowCount() - 1, FirstVisibleRow() + event->rect().bottom() / rowHeight);
     const int left = Margin - horizontalScrollBar()->value();
 
+    // Drawn, never laid out as rich text: log text from the network stays plain. A long run is measured
+    // and drawn a slice at a time, and only as far as the view reaches.
+    constexpr qsizetype Slice = 128;
     auto draw = [&](QStringView text, QColor colour, int& x, int baseline) {
-        // Drawn, never laid out as rich text: log text from the network stays plain.
-        const QString s = QString::fromRawData(text.data(), text.size());
-        const int advance = fm.horizontalAdvance(s);
-        if (x + advance > 0 && x < width) {
-            p.setPen(colour);
-            p.drawText(QPoint(x, baseline), s);
+        p.setPen(colour);
+        while (!text.isEmpty() && x < width) {
+            qsizetype n = std::min(Slice, text.size());
+            if (n < text.size() && text[n - 1].isHighSurrogate())
+                --n;
+            const QString s = QString::fromRawData(text.data(), n);
+            const int advance = fm.horizontalAdvance(s);
+            if (x + advance > 0)
+                p.drawText(QPoint(x, baseline), s);
+            x += advance;
+            text = text.mid(n);
         }
-        x += advance;
     };
 
+    const bool atRightEnd = horizontalScrollBar()->value() >= horizontalScrollBar()->maximum();
+    qint64 overflow = 0;
     for (int row = first; row <= last; ++row) {
         const int top = (row - FirstVisibleRow()) * rowHeight;
         const int baseline = top + fm.ascent();
@@ -100,11 +110,20 @@ void LogView::paintEvent(QPaintEvent* event) {
         const QString stamp = m_log->RowTimeStamp(row);
         if (!stamp.isEmpty())
             draw(stamp, Qt::white, x, baseline);
-        for (const ActivityLog::Run& run : m_log->RowRuns(row)) {
-            if (x >= width)
-                break;
+        const QList<ActivityLog::Run> runs = m_log->RowRuns(row);
+        for (const ActivityLog::Run& run : runs)
             draw(run.text, QColor::fromRgba(run.colour), x, baseline);
+        if (atRightEnd && x >= width) {
+            // Scrolled as far as the estimate allows, and the row goes on: measure all of it.
+            qint64 full = fm.horizontalAdvance(stamp);
+            for (const ActivityLog::Run& run : runs)
+                full += fm.horizontalAdvance(QString::fromRawData(run.text.data(), run.text.size()));
+            overflow = std::max(overflow, full);
         }
+    }
+    if (overflow > m_measuredWidth) {
+        m_measuredWidth = overflow;
+        QMetaObject::invokeMethod(this, &LogView::UpdateScrollBars, Qt::QueuedConnection);
     }
 }
 

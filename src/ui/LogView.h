@@ -34,4 +34,7 @@ private:
     int RowsInSight() const;
 
     ActivityLog* m_log;
+    // Rows are as wide as their glyphs, which the log's count of characters only estimates: rows
+    // found wider at the right edge widen the range here.
+    qint64 m_measuredWidth = 0;
 };

@@ -1,6 +1,5 @@
 #include "ui/frmCreate.h"
 
-#include "bot/TextCodec.h"
 #include "profiles/ProfileStore.h"
 #include "ui/Notice.h"
 
@@ -39,7 +38,7 @@ void frmCreate::Create() {
     if (typed.isEmpty())
         return;
     QString error;
-    const QByteArray name = CreateProfile(m_programFolder, EncodeTyped(typed), &error);
+    const QString name = CreateProfile(m_programFolder, typed, &error);
     if (name.isEmpty()) {
         ShowNotice(this, QMessageBox::Critical, QStringLiteral("Halcyon Error"), error);
         return;

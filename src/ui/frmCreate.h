@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QDialog>
 #include <QString>
 
@@ -18,7 +17,7 @@ public:
 
 signals:
     // The stored name of the profile just created.
-    void ProfileCreated(const QByteArray& name);
+    void ProfileCreated(const QString& name);
 
 private:
     void Create();

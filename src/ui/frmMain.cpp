@@ -2,8 +2,7 @@
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
-#include "bot/TextCodec.h"
-#include "profiles/ProfileLoader.h"
+#include "bot/ProfileLoader.h"
 #include "ui/AppIcon.h"
 #include "ui/LogView.h"
 #include "ui/Notice.h"
@@ -19,6 +18,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
@@ -79,7 +80,7 @@ frmMain::frmMain(BotHost& host, QWidget* parent) : QMainWindow(parent), m_host(h
 
     m_profiles = new frmProfiles(m_host, this);
     m_create = new frmCreate(m_host.ProgramFolder(), this);
-    m_setup = new frmSetup(m_host, [this] { return SelectedSlot(); }, this);
+    m_setup = new frmSetup(m_host, this);
     m_invite = new frmInvite(m_host, this);
     m_about = new frmAbout(this);
     UseProgramFont(this);
@@ -92,13 +93,17 @@ frmMain::frmMain(BotHost& host, QWidget* parent) : QMainWindow(parent), m_host(h
     connect(m_tray, &QSystemTrayIcon::activated, this, &frmMain::FromTray);
 
     CreateMenus();
+    CreateTabKeys();
 
     for (int slot = 0; slot <= m_host.SlotCount(); ++slot)
         OnSlotAdded(slot);
     ShowSlot(SelectedSlot());
 
-    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { ShowSlot(index + 1); });
-    connect(m_tabs, &QTabBar::tabBarClicked, this, &frmMain::OnTabClicked);
+    // The host's selection is the one truth: the tab strip reports what the operator picks and
+    // shows what is selected.
+    connect(&m_host.Selection(), &SlotSelection::Selected, this, &frmMain::ShowSlot);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { m_host.SelectSlot(index + 1); });
+    m_tabs->installEventFilter(this);
     connect(&m_host, &BotHost::SlotAdded, this, &frmMain::OnSlotAdded);
     connect(&m_host, &BotHost::ProfileLoadFailed, this, [this] {
         ShowNotice(this, QMessageBox::Information, QStringLiteral("Halcyon Error"),
@@ -121,10 +126,10 @@ void frmMain::CreateMenus() {
     bot->setObjectName(QStringLiteral("mnuBot"));
     QAction* connectItem = bot->addAction(QStringLiteral("&Connect"));
     connectItem->setObjectName(QStringLiteral("mnuConnect"));
-    connect(connectItem, &QAction::triggered, this, [this] { m_host.MenuConnect(SelectedSlot()); });
+    connect(connectItem, &QAction::triggered, this, [this] { m_host.MenuConnect(); });
     QAction* disconnectItem = bot->addAction(QStringLiteral("&Disconnect"));
     disconnectItem->setObjectName(QStringLiteral("mnuDisconnect"));
-    connect(disconnectItem, &QAction::triggered, this, [this] { m_host.MenuDisconnect(SelectedSlot()); });
+    connect(disconnectItem, &QAction::triggered, this, [this] { m_host.MenuDisconnect(); });
 
     QMenu* profiles = menuBar()->addMenu(QStringLiteral("&Profiles"));
     profiles->setObjectName(QStringLiteral("mnuProfiles"));
@@ -134,7 +139,7 @@ void frmMain::CreateMenus() {
     QAction* setup = profiles->addAction(QStringLiteral("Profile &Setup"));
     setup->setObjectName(QStringLiteral("mnuSetup"));
     connect(setup, &QAction::triggered, this, [this] {
-        if (m_host.MenuSetup(SelectedSlot()))
+        if (m_host.MenuSetup())
             m_setup->Open();
     });
 
@@ -151,7 +156,31 @@ void frmMain::CreateMenus() {
     });
 }
 
-int frmMain::SelectedSlot() const { return m_tabs->currentIndex() + 1; }
+void frmMain::CreateTabKeys() {
+    auto add = [this](const QList<QKeySequence>& keys, auto pick) {
+        for (const QKeySequence& key : keys)
+            connect(new QShortcut(key, this), &QShortcut::activated, this, pick);
+    };
+    add({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+        [this] { SelectTab(m_tabs->currentIndex() + 1); });
+    add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+         QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+        [this] { SelectTab(m_tabs->currentIndex() - 1); });
+    for (int n = 1; n <= 9; ++n) {
+        add({QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + n))}, [this, n] {
+            if (n <= m_tabs->count())
+                m_host.SelectSlot(n);
+        });
+    }
+}
+
+void frmMain::SelectTab(int index) {
+    const int count = m_tabs->count();
+    if (count > 0)
+        m_host.SelectSlot((index + count) % count + 1);
+}
+
+int frmMain::SelectedSlot() const { return m_host.Selection().Current(); }
 
 void frmMain::AddSlotViews(int slot) {
     BotSlot* s = m_host.Slot(slot);
@@ -174,21 +203,32 @@ void frmMain::AddSlotViews(int slot) {
 void frmMain::OnSlotAdded(int slot) {
     // Slots only ever grow at the end, so stack index = slot and tab index = slot - 1.
     AddSlotViews(slot);
-    if (slot > 0)
-        m_tabs->addTab(DecodeBytes(m_host.ProfileName(slot))); // the first tab becomes selected by itself
+    if (slot > 0) {
+        // The tab strip selects its first tab by itself; the host's selection says so in its turn.
+        const QSignalBlocker quiet(m_tabs);
+        m_tabs->addTab(m_host.ProfileName(slot));
+    }
 }
 
 void frmMain::ShowSlot(int slot) {
+    {
+        const QSignalBlocker quiet(m_tabs);
+        m_tabs->setCurrentIndex(slot - 1);
+    }
     m_logs->setCurrentIndex(slot);
     m_rosters->setCurrentIndex(slot);
 }
 
-void frmMain::OnTabClicked(int index) {
-    if (index < 0)
-        return;
-    const int slot = index + 1;
-    ShowSlot(slot);
-    LoadProfile(m_host, slot, m_host.ProfileName(slot), false);
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the tab already selected reads its profile again; a click on another tab does so
+    // through currentChanged once the tab strip has changed tabs. Other buttons select nothing.
+    if (watched == m_tabs && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const int index = m_tabs->tabAt(press->position().toPoint());
+        if (press->button() == Qt::LeftButton && index >= 0 && index == m_tabs->currentIndex())
+            m_host.SelectSlot(index + 1);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool frmMain::TrayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }

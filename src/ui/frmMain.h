@@ -31,6 +31,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Whether the desktop shows tray icons; a seam for tests.
     virtual bool TrayAvailable() const;
 
@@ -38,8 +39,10 @@ private:
     void AddSlotViews(int slot);
     void OnSlotAdded(int slot);
     void ShowSlot(int slot);
-    void OnTabClicked(int index);
     void CreateMenus();
+    void CreateTabKeys();
+    // Selects the tab at index, wrapping around at both ends.
+    void SelectTab(int index);
 
     BotHost& m_host;
     QTabBar* m_tabs;

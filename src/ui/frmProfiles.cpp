@@ -1,8 +1,8 @@
 #include "ui/frmProfiles.h"
 
 #include "bot/BotHost.h"
+#include "bot/ProfileLoader.h"
 #include "bot/TextCodec.h"
-#include "profiles/ProfileLoader.h"
 #include "profiles/ProfileStore.h"
 #include "ui/Notice.h"
 
@@ -11,13 +11,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// The stored name as bytes; the list shows it decoded.
-constexpr int NameRole = Qt::UserRole;
-
-} // namespace
 
 frmProfiles::frmProfiles(BotHost& host, QWidget* parent) : QDialog(parent), m_host(host) {
     setWindowTitle(QStringLiteral("Profile Loader"));
@@ -43,7 +36,8 @@ frmProfiles::frmProfiles(BotHost& host, QWidget* parent) : QDialog(parent), m_ho
 
     connect(cmdCreate, &QPushButton::clicked, this, &frmProfiles::CreateRequested);
     connect(cmdLoad, &QPushButton::clicked, this, &frmProfiles::LoadSelected);
-    connect(lProfiles, &QListWidget::itemActivated, this, &frmProfiles::LoadSelected);
+    // Enter in the list reaches the default button, Load; a double click loads too.
+    connect(lProfiles, &QListWidget::itemDoubleClicked, this, &frmProfiles::LoadSelected);
     resize(260, 300);
 }
 
@@ -52,23 +46,27 @@ void frmProfiles::Open() {
     show();
     raise();
     activateWindow();
-    // Arrow keys pick a profile straight away.
+    // Arrow keys pick a profile straight away, and Enter loads the one marked.
     lProfiles->setFocus();
 }
 
 void frmProfiles::RefreshList() {
+    const QListWidgetItem* selected = lProfiles->currentItem();
+    const QString keep = selected && selected->isSelected() ? selected->text() : QString();
     lProfiles->clear();
-    for (const QByteArray& name : ListProfiles(m_host.ProgramFolder())) {
-        auto* item = new QListWidgetItem(DecodeBytes(name), lProfiles);
-        item->setData(NameRole, name);
-    }
+    lProfiles->addItems(ListProfiles(m_host.ProgramFolder()));
+    const QList<QListWidgetItem*> found = lProfiles->findItems(keep, Qt::MatchExactly);
+    if (!found.isEmpty())
+        lProfiles->setCurrentItem(found.first());
+    else if (lProfiles->count() > 0)
+        lProfiles->setCurrentRow(0);
 }
 
 void frmProfiles::LoadSelected() {
     const QList<QListWidgetItem*> selected = lProfiles->selectedItems();
     if (selected.isEmpty())
         return;
-    const QByteArray name = selected.first()->data(NameRole).toByteArray();
+    const QString name = selected.first()->text();
     // The tab captions are the loaded profiles' names.
     for (int slot = 1; slot <= m_host.SlotCount(); ++slot) {
         if (m_host.ProfileName(slot) == name) {

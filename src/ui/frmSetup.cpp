@@ -1,8 +1,8 @@
 #include "ui/frmSetup.h"
 
 #include "bot/BotHost.h"
+#include "bot/ProfileLoader.h"
 #include "bot/TextCodec.h"
-#include "profiles/ProfileLoader.h"
 #include "profiles/ProfileStore.h"
 
 #include <QCheckBox>
@@ -40,8 +40,7 @@ void Refill(QComboBox* combo, const char* const (&entries)[N]) {
 
 } // namespace
 
-frmSetup::frmSetup(BotHost& host, std::function<int()> selectedSlot, QWidget* parent)
-    : QDialog(parent), m_host(host), m_selectedSlot(std::move(selectedSlot)) {
+frmSetup::frmSetup(BotHost& host, QWidget* parent) : QDialog(parent), m_host(host) {
     setWindowTitle(QStringLiteral("Profile Setup"));
 
     auto* group = new QGroupBox(QStringLiteral("Login:"), this);
@@ -91,16 +90,18 @@ void frmSetup::Open() {
     raise();
     activateWindow();
     // Re-reading reports ProfileSettingsRead, which fills the fields.
-    const int slot = m_selectedSlot();
+    const int slot = m_host.Selection().Current();
     LoadProfile(m_host, slot, m_host.ProfileName(slot), false);
 }
 
 void frmSetup::OnSettingsRead(int slot) {
-    if (!isVisible() || slot != m_selectedSlot())
+    if (!isVisible() || slot != m_host.Selection().Current())
         return;
     Refill(txtServer, RegionalServers);
     Refill(cmbGame, Products);
-    Fill(CurrentSetup(m_host, slot));
+    m_shownSlot = slot;
+    m_shown = CurrentSetup(m_host, slot);
+    Fill(m_shown);
 }
 
 void frmSetup::Fill(const SetupFields& fields) {
@@ -114,15 +115,14 @@ void frmSetup::Fill(const SetupFields& fields) {
 }
 
 void frmSetup::Save() {
-    const int slot = m_selectedSlot();
     const SetupFields fields{
-        .Username = EncodeTyped(txtUsername->text()),
-        .Password = EncodeTyped(txtPassword->text()),
-        .Server = EncodeTyped(txtServer->currentText()),
-        .Product = EncodeTyped(cmbGame->currentText()),
-        .Channel = EncodeTyped(txtChannel->text()),
-        .Verbyte = EncodeTyped(txtVerbyte->text()),
+        .Username = EncodeEdited(txtUsername->text(), m_shown.Username),
+        .Password = EncodeEdited(txtPassword->text(), m_shown.Password),
+        .Server = EncodeEdited(txtServer->currentText(), m_shown.Server),
+        .Product = EncodeEdited(cmbGame->currentText(), m_shown.Product),
+        .Channel = EncodeEdited(txtChannel->text(), m_shown.Channel),
+        .Verbyte = EncodeEdited(txtVerbyte->text(), m_shown.Verbyte),
     };
-    SaveProfileSetup(m_host, slot, m_host.ProfileName(slot), fields);
+    SaveProfileSetup(m_host, m_shownSlot, m_host.ProfileName(m_shownSlot), fields);
     close();
 }

@@ -1,22 +1,21 @@
 #pragma once
 
-#include <QDialog>
+#include "bot/ProfileLoader.h"
 
-#include <functional>
+#include <QDialog>
 
 class BotHost;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-struct SetupFields;
 
-// Edits the login settings of the selected profile. It always works on the slot selected in the
-// main window at that moment, which the main window tells it through selectedSlot.
+// Edits the login settings of the selected profile. The fields always show one slot's settings, and
+// Save stores them into that slot's profile and no other.
 class frmSetup : public QDialog {
     Q_OBJECT
 public:
-    frmSetup(BotHost& host, std::function<int()> selectedSlot, QWidget* parent = nullptr);
+    explicit frmSetup(BotHost& host, QWidget* parent = nullptr);
 
     // Shows the window and re-reads the selected profile, which fills the fields.
     void Open();
@@ -27,7 +26,8 @@ private:
     void Save();
 
     BotHost& m_host;
-    std::function<int()> m_selectedSlot;
+    int m_shownSlot = 0;   // whose settings the fields show
+    SetupFields m_shown;   // the values as read, so that unchanged fields are saved byte for byte
     QLineEdit* txtUsername;
     QLineEdit* txtPassword;
     QCheckBox* chkShow;

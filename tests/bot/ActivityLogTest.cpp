@@ -71,16 +71,38 @@ TEST(ActivityLog, AnnouncesEveryRowItAdds) {
 
 TEST(ActivityLog, RunsStayValidAcrossManyLinesAndTrackTheWidestRow) {
     ActivityLog log;
-    const QString longText(70000, QLatin1Char('x')); // larger than one storage block
+    // One line of many pieces, larger than one storage block.
+    QList<LogPiece> wide;
+    for (int i = 0; i < 40; ++i)
+        wide.append({LogColour::White, QString(2000, QLatin1Char('a' + i % 26))});
     for (int i = 0; i < 3000; ++i)
         log.Append({{LogColour::Green, QStringLiteral("line %1").arg(i)}}, Noon);
-    log.Append({{LogColour::White, longText}}, Noon);
+    log.Append(wide, Noon);
     log.Append({{LogColour::Green, "after"}}, Noon);
     EXPECT_EQ(log.RowRuns(0).first().text.toString(), QStringLiteral("line 0"));
     EXPECT_EQ(log.RowRuns(2999).first().text.toString(), QStringLiteral("line 2999"));
-    EXPECT_EQ(log.RowRuns(3000).first().text.size(), longText.size());
+    const QList<ActivityLog::Run> runs = log.RowRuns(3000);
+    ASSERT_EQ(runs.size(), wide.size());
+    for (int i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(runs[i].text, wide[i].text) << i;
     EXPECT_EQ(log.RowRuns(3001).first().text.toString(), QStringLiteral("after"));
-    EXPECT_EQ(log.WidestRow(), ActivityLog::TimeStamp(Noon).size() + longText.size());
+    EXPECT_EQ(log.WidestRow(), ActivityLog::TimeStamp(Noon).size() + 40 * 2000);
+}
+
+TEST(ActivityLog, APieceFromTheNetworkIsStoredCutWithAnEllipsis) {
+    ActivityLog log;
+    const QString huge(70000, QLatin1Char('x'));
+    // A cut that would fall between the two halves of a character leaves the character out.
+    const QString pair = QString(ActivityLog::MaxPieceLength - 1, QLatin1Char('y')) + QString::fromUcs4(U"\U0001F600");
+    const QString fits(ActivityLog::MaxPieceLength, QLatin1Char('z'));
+    log.Append({{LogColour::Cyan, "(1) You: "}, {LogColour::White, huge}}, Noon);
+    log.Append({{LogColour::White, pair}}, Noon);
+    log.Append({{LogColour::White, fits}}, Noon);
+    EXPECT_EQ(log.RowRuns(0).value(0).text, QStringLiteral("(1) You: "));
+    EXPECT_EQ(log.RowRuns(0).value(1).text, QString(ActivityLog::MaxPieceLength, QLatin1Char('x')) + QChar(0x2026));
+    EXPECT_EQ(log.RowRuns(1).value(0).text, QString(ActivityLog::MaxPieceLength - 1, QLatin1Char('y')) + QChar(0x2026));
+    EXPECT_EQ(log.RowRuns(2).value(0).text, fits);
+    EXPECT_EQ(log.WidestRow(), ActivityLog::TimeStamp(Noon).size() + 9 + ActivityLog::MaxPieceLength + 1);
 }
 
 TEST(ActivityLog, ClearEmptiesTheLog) {

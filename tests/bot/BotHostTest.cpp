@@ -6,6 +6,7 @@
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
 #include "packet/Conversions.h"
+#include "packet/PacketBuilder.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -90,6 +91,29 @@ TEST_F(BotHostTest, LogonIsLoggedWithTheSlotNumberAndTheRosterFills) {
     ASSERT_TRUE(WaitUntil([&] { return slot->lvChannel.rowCount() == 0; }));
 }
 
+TEST_F(BotHostTest, AServerCannotListMoreUsersThanTheRosterHoldsAndTheLogSaysSoOnce) {
+    BotSlot* slot = AddBot("alpha");
+    slot->bncs.Connect();
+    ASSERT_TRUE(WaitUntil([&] { return slot->lvChannel.rowCount() == 3; }));
+    QByteArray flood;
+    for (int i = 0; i < Roster::MaxRows + 50; ++i)
+        flood += PacketBuilder::ChatFrame(0x0F, FakeBattleNet::ChatEvent(0x02, 0, 1, "user" + QByteArray::number(i), "RATS"));
+    server.SendRaw(flood);
+    KeepAliveBarrier(server);
+    EXPECT_EQ(slot->lvChannel.rowCount(), Roster::MaxRows);
+    const QString full = QStringLiteral("ff0000:(1) The channel list is full at %1 users; further users are not listed.")
+                             .arg(Roster::MaxRows);
+    EXPECT_EQ(Lines(slot->rtbLog).count(full), 1);
+
+    // Leaves still find their rows; a new channel starts a new count.
+    server.Send(0x0F, FakeBattleNet::ChatEvent(0x03, 0, 0, "USER5", ""));
+    server.Send(0x0F, FakeBattleNet::ChatEvent(0x07, 0, 0, "HalcyonBot", "Void"));
+    server.SendRaw(flood);
+    KeepAliveBarrier(server);
+    EXPECT_EQ(slot->lvChannel.rowCount(), Roster::MaxRows);
+    EXPECT_EQ(Lines(slot->rtbLog).count(full), 2);
+}
+
 TEST_F(BotHostTest, ErrorsAndDisconnectionAreRedAndStopTheQueue) {
     BotSlot* slot = AddBot("alpha");
     slot->bncs.Password = "wrong";
@@ -128,9 +152,9 @@ TEST_F(BotHostTest, SentTextAndAccountEventsAreLoggedButNeverThePassword) {
 }
 
 TEST_F(BotHostTest, MenuRefusalsWithoutAProfileGoToTheStartUpLog) {
-    host.MenuConnect(0);
-    EXPECT_FALSE(host.MenuSetup(0));
-    host.MenuDisconnect(0);
+    host.MenuConnect();
+    EXPECT_FALSE(host.MenuSetup());
+    host.MenuDisconnect();
     EXPECT_EQ(Lines(host.Slot(0)->rtbLog), (QStringList{
                                                 "ff0000:(BOT) Load a profile before you attempt to connect!",
                                                 "ff0000:(BOT) You must load a profile before loading the setup menu.",

@@ -1,6 +1,10 @@
 #include "bot/Roster.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -43,4 +47,77 @@ TEST(Roster, ClearEmptiesIt) {
     roster.Add("a", 1);
     roster.Clear();
     EXPECT_EQ(roster.rowCount(), 0);
+}
+
+TEST(Roster, HoldsAtMostMaxRowsAndSaysSoOncePerChannel) {
+    Roster roster;
+    QSignalSpy full(&roster, &Roster::Full);
+    for (int i = 0; i < Roster::MaxRows + 3; ++i)
+        roster.Add("u" + QByteArray::number(i), i);
+    roster.ShowUser("late", 1);
+    EXPECT_EQ(roster.rowCount(), Roster::MaxRows);
+    EXPECT_EQ(full.count(), 1);
+    EXPECT_EQ(roster.Names().constLast(), "u" + QByteArray::number(Roster::MaxRows - 1));
+
+    roster.Leave("U0");
+    roster.Add("room", 2);
+    EXPECT_EQ(roster.Names().constLast(), "room");
+    roster.Clear();
+    for (int i = 0; i <= Roster::MaxRows; ++i)
+        roster.Add("v", 0);
+    EXPECT_EQ(full.count(), 2);
+}
+
+// The index must answer exactly as a scan of the rows would, whatever the mix of events.
+TEST(Roster, IndexAgreesWithAScanOfTheRows) {
+    struct Row {
+        QByteArray name;
+        qint32 ping;
+    };
+    QList<Row> model;
+    Roster roster;
+    const QByteArray names[] = {"bob", "Bob", "BOB", "ann", "Ann", "cid", "x[1]"};
+    std::mt19937 random(7);
+    for (int step = 0; step < 20000; ++step) {
+        const QByteArray& name = names[random() % std::size(names)];
+        const auto ping = qint32(random() % 500);
+        switch (random() % 10) {
+        case 0:
+        case 1:
+        case 2: {
+            roster.ShowUser(name, ping);
+            const bool listed = std::any_of(model.begin(), model.end(), [&](const Row& r) { return r.name == name; });
+            if (!listed)
+                model.append({name, ping});
+            break;
+        }
+        case 3:
+        case 4:
+        case 5:
+            roster.Add(name, ping);
+            model.append({name, ping});
+            break;
+        case 6:
+        case 7:
+        case 8: {
+            roster.Leave(name);
+            const auto at = std::find_if(model.begin(), model.end(),
+                                         [&](const Row& r) { return r.name.toLower() == name.toLower(); });
+            if (at != model.end())
+                model.erase(at);
+            break;
+        }
+        default:
+            if (random() % 50 == 0) {
+                roster.Clear();
+                model.clear();
+            }
+        }
+        ASSERT_EQ(roster.rowCount(), model.size()) << step;
+    }
+    ASSERT_GT(model.size(), 0);
+    for (int i = 0; i < model.size(); ++i) {
+        EXPECT_EQ(roster.data(roster.index(i, 0)).toString().toUtf8(), model[i].name) << i;
+        EXPECT_EQ(roster.data(roster.index(i, 1)).toString(), QString::number(model[i].ping)) << i;
+    }
 }

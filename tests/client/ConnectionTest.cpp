@@ -96,6 +96,60 @@ TEST_F(ClientTest, ServerWithBadPortIsReportedNotConnected) {
     }
 }
 
+TEST_F(ClientTest, AConnectThatCannotStartLeavesTheClientOffline) {
+    const struct {
+        const char* server;
+        bool proxy;
+        const char* proxyPort;
+    } cases[] = {
+        {"127.0.0.1:0", false, ""},
+        {"127.0.0.1:x", false, ""},
+        {"127.0.0.1", true, "99999"},
+        {"127.0.0.1", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        client.Server = server.Address();
+        client.UseSOCKS4 = false;
+        ConnectUntilAnnounced();
+        ASSERT_TRUE(client.IsOnline);
+        client.Server = c.server;
+        client.UseSOCKS4 = c.proxy;
+        client.ProxyIP = "127.0.0.1";
+        client.ProxyPort = c.proxyPort;
+        QSignalSpy errors(&client, &BNCS::SocketError);
+        client.Connect();
+        EXPECT_EQ(errors.count(), 1);
+        EXPECT_FALSE(client.IsOnline);
+        EXPECT_TRUE(server.WaitForClose()) << "the old connection was closed";
+    }
+}
+
+TEST_F(ClientTest, AServerThatStopsReadingIsDroppedOnceTooMuchWaits) {
+    ConnectUntilAnnounced();
+    QSignalSpy errors(&client, &BNCS::SocketError);
+    const QByteArray line(4000, 'x');
+    // A server that reads takes everything, however much is said.
+    for (int i = 0; i < 500; ++i) {
+        client.SendText(line);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server.FramesWithId(0x0E).size() == 500; }));
+    EXPECT_EQ(errors.count(), 0);
+
+    // One that stops: the socket buffers fill, then the client gives up instead of piling bytes up.
+    server.StopReading();
+    for (int i = 0; i < 20000 && errors.isEmpty(); ++i) {
+        client.SendText(line);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors[0][0].toString().contains(QLatin1String("stopped taking"))) << errors[0][0].toString().toStdString();
+    EXPECT_FALSE(client.IsOnline);
+    client.SendText(line); // nothing to write to: dropped silently
+    EXPECT_EQ(errors.count(), 1);
+}
+
 // Framing: how the bytes of several frames are cut across reads must not change what is dispatched.
 struct FramingCase {
     const char* name;

@@ -96,6 +96,51 @@ TEST_F(IniFileTest, LongValueIsCutTo127Characters) {
     EXPECT_EQ(Text(Read("Main", "Long")), std::string(127, 'a'));
 }
 
+struct CutCase {
+    QByteArray value;
+    QByteArray expected;
+};
+
+class IniCut : public IniFileTest, public testing::WithParamInterface<CutCase> {};
+
+// The cut at 127 bytes leaves out a UTF-8 character it would split; other bytes are cut as they are.
+TEST_P(IniCut, NeverSplitsACharacter) {
+    Put("[Main]\r\nLong=" + GetParam().value + "\r\n");
+    EXPECT_EQ(Text(Read("Main", "Long").toHex()), Text(GetParam().expected.toHex()));
+    // Stored again as read, it reads the same: the damage does not grow.
+    ASSERT_TRUE(Write("Main", "Long", Read("Main", "Long")));
+    EXPECT_EQ(Text(Read("Main", "Long").toHex()), Text(GetParam().expected.toHex()));
+}
+
+const QByteArray A125(125, 'a');
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniCut,
+    testing::Values(CutCase{A125 + "a\xc3\xa9tail", A125 + "a"},          // 2 bytes across the cut
+                    CutCase{A125 + "\xc3\xa9tail", A125 + "\xc3\xa9"},      // 2 bytes ending at the cut
+                    CutCase{A125 + "\xe2\x82\xactail", A125},              // 3 bytes across
+                    CutCase{A125.left(124) + "\xe2\x82\xactail", A125.left(124) + "\xe2\x82\xac"},
+                    CutCase{A125.left(124) + "\xf0\x9f\x98\x80tail", A125.left(124)}, // 4 bytes across
+                    CutCase{A125.left(123) + "\xf0\x9f\x98\x80tail", A125.left(123) + "\xf0\x9f\x98\x80"},
+                    CutCase{A125 + "a\xe9tail", A125 + "a\xe9"},           // 8-bit text: cut as it is
+                    CutCase{A125 + "a\xc3" "b", A125 + "a\xc3"}));         // not UTF-8 after all
+
+TEST_F(IniFileTest, ByteOrderMarkIsSkippedAndKept) {
+    Put("\xEF\xBB\xBF[Login]\r\nUsername=bom\r\n");
+    EXPECT_EQ(Text(Read("Login", "Username")), "bom");
+    ASSERT_TRUE(Write("Login", "Username", "new"));
+    ASSERT_TRUE(Write("Login", "Channel", "home"));
+    EXPECT_EQ(Text(Contents()), "\xEF\xBB\xBF[Login]\r\nUsername=new\r\nChannel=home\r\n");
+}
+
+TEST_F(IniFileTest, CarriageReturnOnlyFileIsReadAndEditedInPlace) {
+    Put("[Login]\rUsername=mac\rServer=host\r[Settings]\rTrigger=.\r");
+    EXPECT_EQ(Text(Read("Login", "Server")), "host");
+    EXPECT_EQ(Text(Read("Settings", "Trigger")), ".");
+    ASSERT_TRUE(Write("Login", "Username", "new"));
+    ASSERT_TRUE(Write("Settings", "Ping Ban", "True"));
+    EXPECT_EQ(Text(Contents()), "[Login]\rUsername=new\r\nServer=host\r[Settings]\rTrigger=.\rPing Ban=True\r\n");
+}
+
 TEST_F(IniFileTest, NewFileHoldsSectionAndKey) {
     ASSERT_TRUE(Write("Main", "Name", "a"));
     ASSERT_TRUE(Write("Main", "name", "b"));

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ TEST(ProfileStore, CreatedProfileHoldsExactlyItsStartingFiles) {
     EXPECT_EQ(ReadIniValue("Login", "Product", settings), "SEXP");
     EXPECT_EQ(ReadIniValue("Login", "Server", settings), RegionalServers[0]);
     EXPECT_EQ(ReadIniValue("Settings", "Trigger", settings), "!");
-    EXPECT_EQ(ListProfiles(dir.path()), (QList<QByteArray>{"mybot"}));
+    EXPECT_EQ(ListProfiles(dir.path()), (QStringList{"mybot"}));
 }
 
 TEST(ProfileStore, ExistingProfileIsNeverReplaced) {
@@ -50,7 +51,7 @@ TEST(ProfileStore, ExistingProfileIsNeverReplaced) {
 
 TEST(ProfileStore, NamesThatAreNoFolderAreRefusedAndCreateNothing) {
     QTemporaryDir dir;
-    for (const char* bad : {"", "a/b", "..", "x\\y", "bad\nname"}) {
+    for (const char* bad : {"", "a/b", "..", "x\\y", "bad\nname", "old.txt"}) {
         QString error;
         EXPECT_TRUE(CreateProfile(dir.path(), bad, &error).isEmpty()) << bad;
         EXPECT_FALSE(error.isEmpty()) << bad;
@@ -66,5 +67,40 @@ TEST(ProfileStore, ListingTakesMarkerFilesLowerCasedWithoutTxtInNameOrder) {
     for (const char* name : {"b.txt", "A.TXT", "x.txt.txt", "notes.txt.old", "readme.md"})
         Touch(ProfilesFolder(dir.path()) + '/' + name);
     QDir().mkpath(ProfilesFolder(dir.path()) + "/folder.txt");
-    EXPECT_EQ(ListProfiles(dir.path()), (QList<QByteArray>{"a", "b", "notes.old", "x"}));
+    EXPECT_EQ(ListProfiles(dir.path()), (QStringList{"a", "b", "notes.old", "x"}));
+}
+
+TEST(ProfileStore, EveryCreatedNameListsBackAsItself) {
+    QTemporaryDir dir;
+    const QString typed[] = {"Plain", QString::fromUtf8("B\xc3\xb6tchen"), QString::fromUtf8("\xd0\x91\xd0\xbe\xd1\x82"),
+                             QString::fromUcs4(U"\u673a\u5668 \U0001F916"), "a.b-c_[d]"};
+    QStringList created;
+    for (const QString& name : typed) {
+        QString error;
+        const QString stored = CreateProfile(dir.path(), name, &error);
+        ASSERT_EQ(stored, name.toLower()) << error.toStdString();
+        created << stored;
+        // On disk the folder carries the name as the platform spells file names, not a lossy 8-bit form.
+        EXPECT_TRUE(QDir(ProfilesFolder(dir.path())).exists(stored)) << stored.toStdString();
+    }
+    created.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(ListProfiles(dir.path()), created);
+}
+
+TEST(ProfileStore, ACreationThatFailsPartWayLeavesNothingBehind) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(ProfilesFolder(dir.path())));
+    // The marker cannot be written: its name is a link into a folder that does not exist.
+    const QString marker = ProfileMarker(dir.path(), "bot");
+    ASSERT_TRUE(QFile::link(dir.path() + "/no/such/folder/bot.txt", marker));
+    QString error;
+    EXPECT_EQ(CreateProfile(dir.path(), "bot", &error), QString());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(ProfileFolder(dir.path(), "bot")));
+    EXPECT_TRUE(ListProfiles(dir.path()).isEmpty());
+
+    // Nothing half-made stands in the way once the cause is gone.
+    ASSERT_TRUE(QFile::remove(marker));
+    EXPECT_EQ(CreateProfile(dir.path(), "bot", &error), "bot") << error.toStdString();
+    EXPECT_EQ(ListProfiles(dir.path()), QStringList{"bot"});
 }

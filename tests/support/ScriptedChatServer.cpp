@@ -38,6 +38,7 @@ void ScriptedChatServer::OnNewConnection() {
         m_pending.clear();
         m_taken = 0;
         m_selectorSeen = false;
+        m_reading = true;
         ++connections;
         connect(socket, &QIODevice::readyRead, this, &ScriptedChatServer::OnReadyRead);
         connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
@@ -52,7 +53,7 @@ void ScriptedChatServer::OnNewConnection() {
 
 void ScriptedChatServer::OnReadyRead() {
     auto* socket = qobject_cast<QTcpSocket*>(sender());
-    if (socket != m_client)
+    if (socket != m_client || !m_reading)
         return;
     const QByteArray data = socket->readAll();
     received += data;
@@ -123,6 +124,15 @@ void ScriptedChatServer::SendRaw(const QByteArray& bytes) {
     if (m_client) {
         m_client->write(bytes);
         m_client->flush();
+    }
+}
+
+void ScriptedChatServer::StopReading() {
+    m_reading = false;
+    if (m_client) {
+        // Qt stops reading from the system once its own buffer is full.
+        m_client->setReadBufferSize(1);
+        m_client->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
     }
 }
 

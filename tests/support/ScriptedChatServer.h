@@ -49,6 +49,8 @@ public:
     void Send(quint8 id, const QByteArray& body);
     void SendRaw(const QByteArray& bytes);
     void CloseClient();
+    // Stops taking what the client sends, as a stalled server would: its bytes stay in the sockets.
+    void StopReading();
 
     // Called for every complete frame the client sends.
     std::function<void(const ReceivedFrame&)> onFrame;
@@ -64,5 +66,6 @@ private:
     QPointer<QTcpSocket> m_client;
     QByteArray m_pending;
     bool m_selectorSeen = false;
+    bool m_reading = true;
     qsizetype m_taken = 0; // frames already handed out by WaitForFrame
 };

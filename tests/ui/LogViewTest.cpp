@@ -1,6 +1,7 @@
 #include "bot/ActivityLog.h"
 #include "ui/LogView.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QScrollBar>
 
@@ -95,6 +96,23 @@ TEST_F(ViewTest, HorizontalRangeFollowsTheWidestRow) {
     log.Clear();
     EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(ViewTest, ALongRowScrolledToItsEndShowsItsTail) {
+    log.Append({{Red, QString(ActivityLog::MaxPieceLength, 'x')}, {Green, "tail"}}, Noon);
+    QScrollBar* h = view.horizontalScrollBar();
+    EXPECT_FALSE(HasColour(view.grab().toImage(), QColor::fromRgba(Green)));
+    // The range is an estimate; scrolled to its end, the view finds the row goes on and lets it be
+    // scrolled further, as far as the row really reaches.
+    for (int i = 0; i < 3; ++i) {
+        h->setValue(h->maximum());
+        view.grab();
+        QCoreApplication::processEvents();
+    }
+    h->setValue(h->maximum());
+    const QImage end = view.grab().toImage();
+    EXPECT_TRUE(HasColour(end, QColor::fromRgba(Green)));
+    EXPECT_TRUE(HasColour(end, QColor::fromRgba(Red)));
 }
 
 TEST_F(ViewTest, CopiesTheTextAsItIs) {

@@ -119,6 +119,71 @@ TEST_F(UiTest, TabsFollowTheLoadedProfilesAndAClickRereadsTheProfile) {
     }
 }
 
+TEST_F(UiTest, TabKeysSelectAndRereadLikeAClick) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* tabs = Find<QTabBar>("Profiles");
+    auto* send = Find<QLineEdit>("txtSend");
+    ASSERT_TRUE(tabs && send);
+    for (const char* name : {"alpha", "beta", "gamma"})
+        CreateAndLoad(name);
+    send->setFocus();
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int slot; // selected afterwards
+    } presses[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 2},
+        {Qt::Key_Tab, Qt::ControlModifier, 3},
+        {Qt::Key_Tab, Qt::ControlModifier, 1}, // wraps around
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 3},
+        {Qt::Key_PageUp, Qt::ControlModifier, 2},
+        {Qt::Key_PageDown, Qt::ControlModifier, 3},
+        {Qt::Key_1, Qt::AltModifier, 1},
+        {Qt::Key_1, Qt::AltModifier, 1}, // the tab already selected is read again
+        {Qt::Key_3, Qt::AltModifier, 3},
+    };
+    QSignalSpy reads(&host, &BotHost::ProfileSettingsRead);
+    for (const auto& press : presses) {
+        SCOPED_TRACE(QKeySequence(press.key | press.modifiers).toString().toStdString());
+        reads.clear();
+        QTest::keyClick(send, press.key, press.modifiers);
+        EXPECT_EQ(window.SelectedSlot(), press.slot);
+        EXPECT_EQ(tabs->currentIndex(), press.slot - 1);
+        EXPECT_EQ(SlotsOnShow(window, host), std::make_pair(press.slot, press.slot));
+        ASSERT_EQ(reads.count(), 1);
+        EXPECT_EQ(reads[0][0].toInt(), press.slot);
+    }
+    reads.clear();
+    QTest::keyClick(send, Qt::Key_9, Qt::AltModifier); // no ninth tab
+    EXPECT_EQ(window.SelectedSlot(), 3);
+    EXPECT_EQ(reads.count(), 0);
+    EXPECT_EQ(send->text(), "") << "the keys typed nothing";
+}
+
+TEST_F(UiTest, ARightClickOnATabChangesNeitherTheViewsNorWhatTheMenusActOn) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* tabs = Find<QTabBar>("Profiles");
+    ASSERT_EQ(CreateAndLoad("alpha"), 1);
+    ASSERT_EQ(CreateAndLoad("beta"), 2);
+    QSignalSpy reads(&host, &BotHost::ProfileSettingsRead);
+    QTest::mouseClick(tabs, Qt::RightButton, {}, tabs->tabRect(1).center());
+    QTest::mouseClick(tabs, Qt::MiddleButton, {}, tabs->tabRect(1).center());
+    EXPECT_EQ(reads.count(), 0);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(window.SelectedSlot(), 1);
+    EXPECT_EQ(SlotsOnShow(window, host), std::make_pair(1, 1));
+
+    // The menus act on the slot on show.
+    ASSERT_TRUE(WriteIniValue("Login", "Server", "127.0.0.1:1", Settings("alpha")));
+    Trigger("mnuConnect");
+    EXPECT_TRUE(LogTexts(host.Slot(1)->rtbLog).contains("(1) Connecting..."));
+    EXPECT_FALSE(LogTexts(host.Slot(2)->rtbLog).contains("(2) Connecting..."));
+    Trigger("mnuDisconnect");
+}
+
 TEST_F(UiTest, ProfileThatFailsToLoadShowsTheError) {
     window.show();
     ASSERT_EQ(CreateAndLoad("broken"), 1);

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 
 namespace {
 
@@ -44,14 +45,15 @@ protected:
         ASSERT_TRUE(list);
     }
 
-    void Select(const QString& name) {
+    // Clicks the entry; with Ctrl a click on the selected entry takes the selection away.
+    void Select(const QString& name, Qt::KeyboardModifiers keys = {}) {
         const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << name.toStdString();
-        list->setCurrentItem(items[0]);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, list->visualItemRect(items[0]).center());
     }
     void Click(QWidget* window, const char* button) {
         if (auto* b = Find<QPushButton>(button, window))
-            b->click();
+            QTest::mouseClick(b, Qt::LeftButton);
     }
 
     frmProfiles* loader = nullptr;
@@ -63,6 +65,8 @@ TEST_F(LoaderTest, LoadsTheSelectedProfileIntoANewTabOnce) {
     EXPECT_EQ(Entries(list), QStringList({"guard", "watch"}));
     auto* tabs = Find<QTabBar>("Profiles");
 
+    ASSERT_NO_FATAL_FAILURE(Select("guard", Qt::ControlModifier));
+    ASSERT_TRUE(list->selectedItems().isEmpty());
     Click(loader, "cmdLoad"); // nothing selected
     EXPECT_EQ(host.SlotCount(), 0);
 
@@ -86,6 +90,43 @@ TEST_F(LoaderTest, LoadsTheSelectedProfileIntoANewTabOnce) {
     EXPECT_EQ(tabs->currentIndex(), 0);
 }
 
+TEST_F(LoaderTest, OpensWithARowSelectedAndEnterLoadsOnce) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(loader));
+    ASSERT_TRUE(list->hasFocus());
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().first()->text(), "guard");
+
+    // One key press, one load: the list does not load and then press the default button as well.
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(TakeMessageBox(), QString());
+    ASSERT_EQ(host.SlotCount(), 1);
+    EXPECT_EQ(host.ProfileName(1), "guard");
+
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Enter);
+    EXPECT_EQ(TakeMessageBox(), QString());
+    ASSERT_EQ(host.SlotCount(), 2);
+    EXPECT_EQ(host.ProfileName(2), "watch");
+
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(TakeMessageBox(), "Information|You cannot load an already loaded profile.");
+    EXPECT_EQ(TakeMessageBox(), QString()) << "a single refusal";
+    EXPECT_EQ(host.SlotCount(), 2);
+}
+
+TEST_F(LoaderTest, DoubleClickLoadsOnce) {
+    const QList<QListWidgetItem*> items = list->findItems("watch", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    // A double click as the window system delivers it: a click, then the second press as a double click.
+    const QPoint at = list->visualItemRect(items[0]).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(TakeMessageBox(), QString());
+    ASSERT_EQ(host.SlotCount(), 1);
+    EXPECT_EQ(host.ProfileName(1), "watch");
+}
+
 TEST_F(LoaderTest, CreatesAProfileAndListsIt) {
     Click(loader, "cmdCreate");
     auto* create = Window<frmCreate>();
@@ -99,11 +140,11 @@ TEST_F(LoaderTest, CreatesAProfileAndListsIt) {
     EXPECT_EQ(TakeMessageBox(), QString());
     EXPECT_TRUE(create->isVisible());
 
-    name->setText("MyBot");
+    QTest::keyClicks(name, "MyBot");
     Click(create, "cmdCreate");
     EXPECT_FALSE(create->isVisible());
     EXPECT_EQ(Entries(list), QStringList({"guard", "mybot", "watch"}));
-    EXPECT_EQ(ListProfiles(folder.path()), QList<QByteArray>({"guard", "mybot", "watch"}));
+    EXPECT_EQ(ListProfiles(folder.path()), QStringList({"guard", "mybot", "watch"}));
 
     // Opened again, it starts empty.
     Click(loader, "cmdCreate");
@@ -117,9 +158,10 @@ TEST_F(LoaderTest, CreateRefusesNamesThatCannotBeProfiles) {
     ASSERT_TRUE(create && name);
     const QStringList before = QDir(folder.path() + "/Profiles").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
-    for (const char* typed : {"Guard", "a/b", "../escape", ".."}) {
+    for (const char* typed : {"Guard", "a/b", "../escape", "..", "old.txt"}) {
         SCOPED_TRACE(typed);
-        name->setText(typed);
+        name->clear();
+        QTest::keyClicks(name, typed);
         Click(create, "cmdCreate");
         const QString box = TakeMessageBox();
         EXPECT_TRUE(box.startsWith("Halcyon Error|")) << box.toStdString();
@@ -170,9 +212,9 @@ TEST_F(SetupTest, OpensWithTheSelectedProfilesSettings) {
     auto* show = Find<QCheckBox>("chkShow", setup);
     ASSERT_TRUE(show);
     EXPECT_EQ(show->text(), "Show");
-    show->click();
+    QTest::mouseClick(show, Qt::LeftButton);
     EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    show->click();
+    QTest::mouseClick(show, Qt::LeftButton);
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
 }
 
@@ -195,13 +237,20 @@ TEST_F(SetupTest, RefillsWhenTheSelectedProfileIsReadAgain) {
 }
 
 TEST_F(SetupTest, SaveWritesTheFieldsAsTyped) {
-    username->setText("Guardian");
-    password->setText("pw-Secret9");
-    server->setCurrentText("127.0.0.1:6112");
-    product->setCurrentText("w2bn");
-    channel->setText("Op Halcyon");
-    verbyte->setText("4f");
-    Find<QPushButton>("cmdSave", setup)->click();
+    auto type = [](QWidget* field, const char* text) {
+        if (auto* combo = qobject_cast<QComboBox*>(field))
+            combo->lineEdit()->clear();
+        else
+            static_cast<QLineEdit*>(field)->clear();
+        QTest::keyClicks(field, text);
+    };
+    type(username, "Guardian");
+    type(password, "pw-Secret9");
+    type(server, "127.0.0.1:6112");
+    type(product, "w2bn");
+    type(channel, "Op Halcyon");
+    type(verbyte, "4f");
+    QTest::mouseClick(Find<QPushButton>("cmdSave", setup), Qt::LeftButton);
     EXPECT_FALSE(setup->isVisible());
 
     const QString file = Settings("guard");
@@ -223,15 +272,78 @@ TEST_F(SetupTest, SaveWritesTheFieldsAsTyped) {
             EXPECT_FALSE(row.contains("pw-Secret9")) << slot;
 }
 
-TEST_F(SetupTest, FollowsTheSelectedTab) {
+TEST_F(SetupTest, FollowsTheSelectedTabAndSavesIntoItsProfileOnly) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(WriteIniValue("Login", "Username", "Guardian", Settings("guard")));
+    ASSERT_TRUE(WriteIniValue("Login", "Password", "guard-pw", Settings("guard")));
     ASSERT_TRUE(WriteIniValue("Login", "Username", "Watcher", Settings("watch")));
+    ASSERT_TRUE(WriteIniValue("Login", "Password", "watch-pw", Settings("watch")));
     auto* tabs = Find<QTabBar>("Profiles");
-    tabs->setCurrentIndex(1);
-    emit tabs->tabBarClicked(1);
-    EXPECT_EQ(username->text(), "Watcher");
+    auto click = [&](int index, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(tabs, button, {}, tabs->tabRect(index).center());
+    };
+    click(0); // the tab already selected: read again
+    EXPECT_EQ(username->text(), "Guardian");
 
-    channel->setText("Watch Tower");
-    Find<QPushButton>("cmdSave", setup)->click();
-    EXPECT_EQ(ReadIniValue("Login", "Channel", Settings("watch")), "Watch Tower");
-    EXPECT_EQ(ReadIniValue("Login", "Channel", Settings("guard")), "");
+    // A right click selects nothing: the window keeps showing, and saving into, the selected profile.
+    click(1, Qt::RightButton);
+    EXPECT_EQ(window.SelectedSlot(), 1);
+    EXPECT_EQ(username->text(), "Guardian");
+
+    click(1);
+    EXPECT_EQ(window.SelectedSlot(), 2);
+    EXPECT_EQ(username->text(), "Watcher");
+    EXPECT_EQ(password->text(), "watch-pw");
+
+    channel->clear();
+    QTest::keyClicks(channel, "Watch Tower");
+    QTest::mouseClick(Find<QPushButton>("cmdSave", setup), Qt::LeftButton);
+    const QString watch = Settings("watch");
+    EXPECT_EQ(ReadIniValue("Login", "Username", watch), "Watcher");
+    EXPECT_EQ(ReadIniValue("Login", "Password", watch), "watch-pw");
+    EXPECT_EQ(ReadIniValue("Login", "Channel", watch), "Watch Tower");
+    const QString guard = Settings("guard");
+    EXPECT_EQ(ReadIniValue("Login", "Username", guard), "Guardian");
+    EXPECT_EQ(ReadIniValue("Login", "Password", guard), "guard-pw");
+    EXPECT_EQ(ReadIniValue("Login", "Channel", guard), "");
+}
+
+TEST_F(SetupTest, ASlotThatFailsToReadKeepsTheFieldsOfTheSlotTheyCameFrom) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(WriteIniValue("Login", "Username", "Guardian", Settings("guard")));
+    ASSERT_TRUE(WriteIniValue("Settings", "Queue Wait", "soon", Settings("watch")));
+    auto* tabs = Find<QTabBar>("Profiles");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ASSERT_EQ(username->text(), "Guardian");
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_TRUE(TakeMessageBox().startsWith("Halcyon Error|"));
+    EXPECT_EQ(username->text(), "Guardian");
+    QTest::mouseClick(Find<QPushButton>("cmdSave", setup), Qt::LeftButton);
+    EXPECT_EQ(ReadIniValue("Login", "Username", Settings("watch")), "");
+    EXPECT_EQ(ReadIniValue("Login", "Username", Settings("guard")), "Guardian");
+}
+
+TEST_F(SetupTest, ValuesReadAndSavedUnchangedKeepTheirBytes) {
+    // An 8-bit value that is not UTF-8, and a long UTF-8 value whose 127-byte cut falls inside a character.
+    const QByteArray latin = "Gr\xfc\xdf" "e";
+    const QByteArray longUtf8 = QByteArray(126, 'a') + "\xc3\xa9tail";
+    const QString file = Settings("guard");
+    ASSERT_TRUE(WriteIniValue("Login", "Username", latin, file));
+    ASSERT_TRUE(WriteIniValue("Login", "Channel", longUtf8, file));
+    LoadProfile(host, 1, "guard", false);
+    ASSERT_EQ(username->text(), QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e"));
+    QTest::mouseClick(Find<QPushButton>("cmdSave", setup), Qt::LeftButton);
+    EXPECT_EQ(ReadIniValue("Login", "Username", file), latin);
+    EXPECT_EQ(ReadIniValue("Login", "Channel", file), QByteArray(126, 'a'));
+
+    // Typed text goes out as UTF-8.
+    Trigger("mnuSetup");
+    username->clear();
+    for (QChar c : QString::fromUtf8("B\xc3\xb6t"))
+        QTest::sendKeyEvent(QTest::Click, username, Qt::Key_unknown, QString(c), {});
+    QTest::mouseClick(Find<QPushButton>("cmdSave", setup), Qt::LeftButton);
+    EXPECT_EQ(ReadIniValue("Login", "Username", file), "B\xc3\xb6t");
 }

@@ -4,7 +4,7 @@
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
-#include "profiles/ProfileLoader.h"
+#include "bot/ProfileLoader.h"
 #include "profiles/ProfileName.h"
 #include "profiles/ProfileStore.h"
 #include "ui/frmMain.h"

@@ -1,4 +1,4 @@
-#include "commands/ListFile.h"
+#include "profiles/ListFile.h"
 
 #include "profiles/ProfileName.h"
 
@@ -15,8 +15,8 @@ bool Fail(QString* error, const QString& text) {
 }
 
 // A refused name may hold line breaks; they must not reach a chat reply or a log line.
-QString Printable(const QByteArray& name) {
-    QString text = QString::fromLatin1(name);
+QString Printable(const QString& name) {
+    QString text = name;
     for (QChar& c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = u'?';
@@ -59,29 +59,28 @@ void LoadList(TextList& list, const QString& path) {
     }
 }
 
-bool IsBindableList(const QByteArray& fileName) {
+bool IsBindableList(const char* fileName) {
     for (const char* shared : {ListFileName::Database, ListFileName::Locked, ListFileName::TagBan,
                                ListFileName::Phraseban, ListFileName::Banned}) {
-        if (fileName == shared)
+        if (qstrcmp(fileName, shared) == 0)
             return true;
     }
     return false;
 }
 
-bool SaveToBinded(const QString& programFolder, const TextList& bound, const QByteArray& fileName,
+bool SaveToBinded(const QString& programFolder, const QStringList& bound, const char* fileName,
                   const TextList& list, QString* error) {
     if (!IsBindableList(fileName)) {
-        return Fail(
-            error,
-            QStringLiteral("\"%1\" is not a list that bound profiles share.").arg(Printable(fileName)));
+        return Fail(error, QStringLiteral("\"%1\" is not a list that bound profiles share.")
+                               .arg(Printable(QString::fromUtf8(fileName))));
     }
     const qsizetype count = bound.size();
     for (qsizetype i = 0; i < count; ++i) {
-        const QByteArray name = NormalizeProfileName(bound.at(i));
+        const QString name = NormalizeProfileName(bound.at(i));
         QString reason;
         if (!IsValidProfileName(name, &reason)) {
             return Fail(error, QStringLiteral("The bound profile \"%1\" was refused: %2")
-                                   .arg(Printable(bound.at(i)), reason));
+                                   .arg(Printable(name), reason));
         }
         if (!SaveList(ProfileFile(programFolder, name, fileName), list, error))
             return false;

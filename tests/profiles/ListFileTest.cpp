@@ -1,4 +1,4 @@
-#include "commands/ListFile.h"
+#include "profiles/ListFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,7 +176,7 @@ TEST_F(BindingTest, FirstFailureStopsTheWalk) {
     EXPECT_FALSE(QFile::exists(InProfile("b", "TagBan.txt")));
 }
 
-class BindingRefusesName : public BindingTest, public testing::WithParamInterface<QByteArray> {};
+class BindingRefusesName : public BindingTest, public testing::WithParamInterface<QString> {};
 
 TEST_P(BindingRefusesName, WritesNothing) {
     // Folders a bad name would reach, so that only the name check can stop the write.
@@ -193,7 +193,7 @@ TEST_P(BindingRefusesName, WritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, BindingRefusesName,
                          testing::Values("../x", "a/b", "a\\b", "..", ".", "", "b\r\n"));
 
-class BindingRefusesFile : public BindingTest, public testing::WithParamInterface<QByteArray> {};
+class BindingRefusesFile : public BindingTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(BindingRefusesFile, WritesNothing) {
     QString error;

@@ -1,9 +1,9 @@
-#include "profiles/ProfileLoader.h"
+#include "bot/ProfileLoader.h"
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
-#include "commands/ListFile.h"
 #include "profiles/IniFile.h"
+#include "profiles/ListFile.h"
 #include "profiles/ProfileName.h"
 
 using namespace LogColour;
@@ -24,7 +24,7 @@ void ReadSettings(BNCS& client, const QString& settings) {
 
 } // namespace
 
-bool LoadProfile(BotHost& host, int slotIndex, const QByteArray& profileName, bool newSlot) {
+bool LoadProfile(BotHost& host, int slotIndex, const QString& profileName, bool newSlot) {
     BotSlot* slot = host.Slot(slotIndex);
     if (!slot || slotIndex == 0 || !IsValidProfileName(profileName)) {
         host.ReportLoadFailure(slotIndex);
@@ -63,7 +63,7 @@ bool LoadProfile(BotHost& host, int slotIndex, const QByteArray& profileName, bo
     return true;
 }
 
-int LoadNewProfile(BotHost& host, const QByteArray& profileName, QString* error) {
+int LoadNewProfile(BotHost& host, const QString& profileName, QString* error) {
     if (!IsValidProfileName(profileName, error))
         return 0;
     const int slot = host.AppendSlot(profileName);
@@ -71,7 +71,7 @@ int LoadNewProfile(BotHost& host, const QByteArray& profileName, QString* error)
     return slot;
 }
 
-void SaveProfileSetup(BotHost& host, int slotIndex, const QByteArray& profileName, const SetupFields& fields) {
+void SaveProfileSetup(BotHost& host, int slotIndex, const QString& profileName, const SetupFields& fields) {
     BotSlot* slot = host.Slot(slotIndex);
     if (!slot || slotIndex == 0 || !IsValidProfileName(profileName))
         return;

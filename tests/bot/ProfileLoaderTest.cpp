@@ -1,12 +1,13 @@
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
-#include "commands/ListFile.h"
+#include "bot/ProfileLoader.h"
 #include "profiles/IniFile.h"
-#include "profiles/ProfileLoader.h"
+#include "profiles/ListFile.h"
 #include "profiles/ProfileName.h"
 #include "profiles/ProfileStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -139,7 +140,24 @@ TEST_F(ProfileLoaderTest, SetupSaveStoresAsTypedAndReadsBack) {
 TEST_F(ProfileLoaderTest, ConnectFromTheMenuReReadsTheSettingsFirst) {
     LoadNewProfile(host, "alpha");
     Set("Login", "Server", "127.0.0.1:1");
-    host.MenuConnect(1);
+    host.MenuConnect();
     EXPECT_EQ(host.Slot(1)->bncs.Server, "127.0.0.1:1");
-    host.MenuDisconnect(1);
+    host.MenuDisconnect();
+}
+
+TEST_F(ProfileLoaderTest, AProfileFolderMadeByHandWithAUnicodeNameListsAndLoads) {
+    const QString name = QString::fromUtf8("\xd0\xb1\xd0\xbe\xd1\x82"); // made by hand, not by the program
+    ASSERT_TRUE(QDir().mkpath(ProfileFolder(dir.path(), name)));
+    QFile marker(ProfileMarker(dir.path(), name));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    ASSERT_TRUE(WriteIniValue("Login", "Username", "Hand", SettingsFile(dir.path(), name)));
+    ASSERT_TRUE(SaveList(ProfileFile(dir.path(), name, ListFileName::Database), {"ann 50"}));
+
+    ASSERT_TRUE(ListProfiles(dir.path()).contains(name));
+    const int slot = LoadNewProfile(host, name);
+    ASSERT_EQ(slot, 1);
+    EXPECT_EQ(host.ProfileName(1), name);
+    EXPECT_EQ(host.Slot(1)->bncs.Username, "Hand");
+    EXPECT_EQ(host.Slot(1)->lDB, TextList{"ann 50"});
 }

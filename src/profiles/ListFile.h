@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The per-profile list files: one entry per line, 8-bit text, lines ending in CR LF.
 
@@ -30,11 +31,11 @@ bool SaveList(const QString& path, const TextList& list, QString* error = nullpt
 void LoadList(TextList& list, const QString& path);
 
 // Whether a list is one that bound profiles share (Database, Locked, TagBan, Phraseban, Banned).
-bool IsBindableList(const QByteArray& fileName);
+bool IsBindableList(const char* fileName);
 
 // Writes the list to Profiles/<entry>/<fileName> for each profile name in bound, first to last;
 // entries are lower-cased as profile names are. Stops at and reports the first failure: an entry
 // that is not a valid profile name, or a save that fails (a missing profile folder is not
 // created). fileName must satisfy IsBindableList.
-bool SaveToBinded(const QString& programFolder, const TextList& bound, const QByteArray& fileName,
+bool SaveToBinded(const QString& programFolder, const QStringList& bound, const char* fileName,
                   const TextList& list, QString* error = nullptr);

@@ -20,15 +20,15 @@ struct SetupFields {
 // queue pace. Settings are read from the file at each call, so hand edits take effect. A failure
 // stops the load where it happened and is reported through the host (ProfileLoadFailed); returns
 // false then.
-bool LoadProfile(BotHost& host, int slot, const QByteArray& profileName, bool newSlot);
+bool LoadProfile(BotHost& host, int slot, const QString& profileName, bool newSlot);
 
 // Adds a slot for the profile at the end and loads it, as the profile loader and the load command
 // do. A name that cannot be a profile is refused with a reason and no slot is added; returns the slot
 // or 0.
-int LoadNewProfile(BotHost& host, const QByteArray& profileName, QString* error = nullptr);
+int LoadNewProfile(BotHost& host, const QString& profileName, QString* error = nullptr);
 
 // Stores the setup window's fields into the profile's settings and reads them back into the slot.
-void SaveProfileSetup(BotHost& host, int slot, const QByteArray& profileName, const SetupFields& fields);
+void SaveProfileSetup(BotHost& host, int slot, const QString& profileName, const SetupFields& fields);
 
 // The fields as the slot's client holds them, for the setup window.
 SetupFields CurrentSetup(const BotHost& host, int slot);
