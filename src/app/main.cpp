@@ -1,5 +1,6 @@
 #include "bot/BotHost.h"
 #include "bot/StartupLog.h"
+#include "commands/CommandProcessor.h"
 #include "ui/AppIcon.h"
 #include "ui/frmAbout.h"
 #include "ui/frmMain.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     BotHost host(QCoreApplication::applicationDirPath());
+    CommandProcessor commands(host);
     frmMain window(host);
     window.show();
 

@@ -28,10 +28,12 @@ QString Bounded(const QString& text) {
 
 ActivityLog::ActivityLog(QObject* parent) : QAbstractListModel(parent) {}
 
-QString ActivityLog::TimeStamp(QTime time) {
+QString ActivityLog::TimeOfDay(QTime time) {
     static const QString format = LongTimeFormat();
-    return QLatin1Char('(') + QLocale::system().toString(time, format) + QLatin1String(") ");
+    return QLocale::system().toString(time, format);
 }
+
+QString ActivityLog::TimeStamp(QTime time) { return QLatin1Char('(') + TimeOfDay(time) + QLatin1String(") "); }
 
 void ActivityLog::AddRun(LogRgb colour, QStringView text) {
     if (text.isEmpty())

@@ -63,8 +63,10 @@ public:
     qsizetype WidestRow() const { return m_widestRow; }
     qsizetype LineCount() const { return m_lineCount; }
 
-    // "(" + the time of day in the system's long time format + ") "
+    // "(" + TimeOfDay + ") "
     static QString TimeStamp(QTime time);
+    // The time of day in the system's long time format.
+    static QString TimeOfDay(QTime time);
 
 private:
     struct Row {

@@ -1,6 +1,9 @@
 #include "bot/BotHost.h"
 
 #include "bot/BotSlot.h"
+#include "bot/JoinModeration.h"
+#include "bot/TalkModeration.h"
+#include "profiles/ProfileName.h"
 #include "bot/ProfileLoader.h"
 #include "bot/TextCodec.h"
 
@@ -55,6 +58,31 @@ void BotHost::WriteLog(int slot, const QList<LogPiece>& pieces) {
         s->rtbLog.Append(pieces);
 }
 
+void BotHost::QueueLine(int slot, const QByteArray& line) {
+    if (BotSlot* s = slot > 0 ? Slot(slot) : nullptr)
+        s->lQueue.QueueLine(line);
+}
+
+QString BotHost::SettingsPath(int slot) const { return SettingsFile(m_programFolder, ProfileName(slot)); }
+
+QByteArray BotHost::Setting(int slot, const char* key) {
+    if (slot <= 0 || slot > SlotCount())
+        return {};
+    return m_settings.Read("Settings", key, SettingsPath(slot));
+}
+
+void BotHost::PruneBans(const QByteArray& message) {
+    const qsizetype space = message.indexOf(' ');
+    // Servers of today say "<name> has been banned by <operator>." and never "was banned".
+    const bool banned = message.contains("was banned") ||
+                        (space >= 0 && message.mid(space).startsWith(" has been banned by "));
+    if (!banned)
+        return;
+    const QByteArray name = space < 0 ? message : message.left(space);
+    for (int slot = 1; slot <= SlotCount(); ++slot)
+        Slot(slot)->lQueue.PruneBans(name);
+}
+
 void BotHost::Route(BotSlot* slot) {
     const int n = slot->Index;
     BNCS* client = &slot->bncs;
@@ -89,10 +117,24 @@ void BotHost::Route(BotSlot* slot) {
     connect(client, &BNCS::ShowUser, this, [slot](const QByteArray& user, const QByteArray&, qint32 ping) {
         slot->lvChannel.ShowUser(user, ping);
     });
-    connect(client, &BNCS::UserJoin, this, [slot](const QByteArray& user, const QByteArray&, qint32 ping) {
-        slot->lvChannel.Add(user, ping);
+    connect(client, &BNCS::UserJoin, this,
+            [this, slot](const QByteArray& user, const QByteArray&, qint32 ping, qint32 flags) {
+                OnUserJoin(*this, *slot, user, ping, flags);
+            });
+    connect(client, &BNCS::UserLeave, this, [this, slot](const QByteArray& user) {
+        slot->lvChannel.Leave(user);
+        OnLeaveFloodCheck(*this, *slot, user);
     });
-    connect(client, &BNCS::UserLeave, this, [slot](const QByteArray& user) { slot->lvChannel.Leave(user); });
+    connect(client, &BNCS::ReceivedText, this, [this, slot](const QByteArray& user, const QByteArray& text) {
+        OnTalk(*this, *slot, user, text);
+    });
+    connect(client, &BNCS::Info, this, &BotHost::PruneBans);
+    connect(&slot->tmrLoad, &QTimer::timeout, this, [this, slot] { OnLoadTick(*this, *slot); });
+    connect(&slot->tmrFlood, &QTimer::timeout, this, [slot] { slot->bncs.FloodCheck = true; });
+    connect(&slot->lQueue, &OutputQueue::Full, this, [log] {
+        log(Red, QStringLiteral("The output queue is full at %1 lines; further lines are dropped.")
+                     .arg(OutputQueue::MaxLines));
+    });
     connect(&slot->lvChannel, &Roster::Full, this, [log] {
         log(Red, QStringLiteral("The channel list is full at %1 users; further users are not listed.")
                      .arg(Roster::MaxRows));

@@ -3,6 +3,7 @@
 #include "bot/ActivityLog.h"
 #include "bot/SlotSelection.h"
 #include "client/PendingClanInvitation.h"
+#include "profiles/SettingsCache.h"
 
 #include <QObject>
 #include <QString>
@@ -41,6 +42,20 @@ public:
     void SelectSlot(int slot);
 
     void WriteLog(int slot, const QList<LogPiece>& pieces);
+    // Every reply, command-issued kick or ban, join-time ban and flood ban goes out this way.
+    void QueueLine(int slot, const QByteArray& line);
+
+    // The slot's settings file, and a value of its "Settings" section read at this moment (a hand
+    // edit of the file counts at once; the file is parsed again only when it changed).
+    QString SettingsPath(int slot) const;
+    QByteArray Setting(int slot, const char* key);
+
+    // The talk-time handler found a command line: the command processor takes it from here.
+    void EnterCommand(int slot, const QByteArray& speaker, const QByteArray& line) {
+        emit CommandEntered(slot, speaker, line);
+    }
+    // The "quit" command: the same shutdown as closing the main window.
+    void RequestQuit() { emit QuitRequested(); }
 
     // Menu actions on the selected slot.
     void MenuConnect();
@@ -57,6 +72,9 @@ public:
     void ReportLoadFailure(int slot) { emit ProfileLoadFailed(slot); }
     void ReportSettingsRead(int slot) { emit ProfileSettingsRead(slot); }
 
+    // The server says a user was banned: that user's queued bans are dropped from every slot.
+    void PruneBans(const QByteArray& message);
+
 signals:
     void SlotAdded(int slot);
     // The settings of a slot were read into its client: windows showing them refresh.
@@ -64,6 +82,7 @@ signals:
     void ProfileLoadFailed(int slot);
     // An invitation arrived; text is the whole sentence for the invitation window.
     void InvitationReceived(int slot, const QString& text);
+    void CommandEntered(int slot, const QByteArray& speaker, const QByteArray& line);
     void QuitRequested();
 
 private:
@@ -73,6 +92,7 @@ private:
     std::vector<std::unique_ptr<BotSlot>> m_slots;
     std::vector<QString> m_profileNames;
     SlotSelection m_selection;
+    SettingsCache m_settings;
     PendingClanInvitation m_invitation;
     int m_invitationSlot = 0;
 };

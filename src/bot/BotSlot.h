@@ -1,11 +1,14 @@
 #pragma once
 
 #include "bot/ActivityLog.h"
+#include "bot/ModerationLists.h"
+#include "bot/OutputQueue.h"
 #include "bot/Roster.h"
 #include "client/BNCS.h"
 #include "profiles/ListFile.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 // Everything that belongs to one loaded profile, addressed by its slot number. Slot 0 is the
@@ -15,20 +18,23 @@ class BotSlot : public QObject {
 public:
     explicit BotSlot(int index, QObject* parent = nullptr);
 
+    // The profiles that lMerger names, as profile names.
+    QStringList BoundProfiles() const;
+
     const int Index;
 
     BNCS bncs;
     QTimer tmrQueue; // sends the output queue, one line a tick
-    TextList lQueue;
+    OutputQueue lQueue{tmrQueue, bncs};
     ActivityLog rtbLog;
-    QTimer tmrLoad;  // closes a mass-join counting window
-    TextList lDB;
+    QTimer tmrLoad; // closes a mass-join counting window
+    UserDatabase lDB;
     QTimer tmrFlood; // marks the flood check
     TextList lSafe;
-    TextList lBanned;
-    TextList lTB;
-    TextList lLocked;
-    TextList lPB;
+    NameList lBanned;
+    SubstringList lTB{false}; // letter case matters in a tag
+    NameList lLocked;
+    SubstringList lPB{true}; // but not in a phrase
     Roster lvChannel;
     TextList lMerger;
 };

@@ -2,6 +2,7 @@
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
+#include "bot/Numbers.h"
 #include "profiles/IniFile.h"
 #include "profiles/ListFile.h"
 #include "profiles/ProfileName.h"
@@ -51,13 +52,12 @@ bool LoadProfile(BotHost& host, int slotIndex, const QString& profileName, bool 
 
     const QByteArray queueWait = ReadIniValue("Settings", "Queue Wait", settings);
     if (!queueWait.isEmpty()) {
-        bool ok = false;
-        const uint interval = queueWait.toUInt(&ok);
-        if (!ok || interval > 65535) {
+        const std::optional<qint64> interval = RoundedNumber(queueWait);
+        if (!interval || *interval < 0 || *interval > 65535) {
             host.ReportLoadFailure(slotIndex);
             return false;
         }
-        slot->tmrQueue.setInterval(int(interval));
+        slot->tmrQueue.setInterval(int(*interval));
     }
     host.ReportSettingsRead(slotIndex);
     return true;

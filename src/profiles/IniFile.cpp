@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
+#include <QSet>
 
 #include <optional>
 
@@ -158,17 +159,37 @@ QByteArray Join(const QList<Line>& lines, const QByteArray& bom) {
 
 } // namespace
 
+IniValues ParseIniValues(const QByteArray& data) {
+    QByteArray bom;
+    IniValues values;
+    QSet<QByteArray> seen;
+    QHash<QByteArray, QByteArray>* section = nullptr; // none before the first section
+    for (const Line& line : SplitLines(data, &bom)) {
+        if (const auto name = SectionName(line.text)) {
+            const QByteArray folded = name->toLower();
+            // Only the first copy of a section counts.
+            section = seen.contains(folded) ? nullptr : &values[folded];
+            seen.insert(folded);
+            continue;
+        }
+        const qsizetype eq = line.text.indexOf('=');
+        if (!section || eq < 0)
+            continue;
+        const QByteArray key = TrimBlanks(line.text.left(eq)).toLower();
+        if (!section->contains(key))
+            section->insert(key, CutValue(TrimBlanks(line.text.mid(eq + 1)), MaxValueLength));
+    }
+    return values;
+}
+
+QByteArray IniValue(const IniValues& values, const QByteArray& section, const QByteArray& key) {
+    return values.value(TrimBlanks(section).toLower()).value(TrimBlanks(key).toLower());
+}
+
 QByteArray ReadIniValue(const QByteArray& section, const QByteArray& key, const QString& file) {
     bool ok = false;
-    QByteArray bom;
-    const QList<Line> lines = SplitLines(ReadWhole(file, &ok), &bom);
-    if (!ok)
-        return {};
-    const Location at = Find(lines, TrimBlanks(section), TrimBlanks(key));
-    if (at.key < 0)
-        return {};
-    const QByteArray& text = lines.at(at.key).text;
-    return CutValue(TrimBlanks(text.mid(text.indexOf('=') + 1)), MaxValueLength);
+    const QByteArray data = ReadWhole(file, &ok);
+    return ok ? IniValue(ParseIniValues(data), section, key) : QByteArray();
 }
 
 bool WriteIniValue(const QByteArray& section, const QByteArray& key, const QByteArray& value,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 // Windows-style settings file: "[Section]" lines and "key=value" lines, 8-bit text. Lines end in
@@ -13,6 +14,13 @@
 // The value of key in section, blanks trimmed and cut to its first 127 bytes (fewer when the cut
 // would split a UTF-8 character); empty when the file, the section or the key is missing.
 QByteArray ReadIniValue(const QByteArray& section, const QByteArray& key, const QString& file);
+
+// Every value of a file's contents, as ReadIniValue reads each: by section and key name, both
+// lower-cased (ASCII letters), first copies only.
+using IniValues = QHash<QByteArray, QHash<QByteArray, QByteArray>>;
+IniValues ParseIniValues(const QByteArray& data);
+// A value out of parsed contents; empty when missing.
+QByteArray IniValue(const IniValues& values, const QByteArray& section, const QByteArray& key);
 
 // Stores key=value in section, editing only that line (or adding it at the end of its section,
 // or adding the section at the end of the file). Every other line is kept byte for byte; lines

@@ -1,5 +1,6 @@
 #include "ui/frmAbout.h"
 
+#include "bot/Version.h"
 #include "ui/AppIcon.h"
 
 #include <QHBoxLayout>
@@ -7,11 +8,16 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-const char frmAbout::Version[] = "0.6.0";
+const char* const frmAbout::Version = VersionText;
 
 namespace {
 
 constexpr char History[] =
+    "0.6.1\n"
+    "- Commands typed in the channel by the users of the database, answered through a paced queue.\n"
+    "- Bans at join (permanent, hash, squelched, ping, tag, mass join) and in talk (phrases, floods).\n"
+    "- The input line says text in the channel, sets the trigger and adds masters.\n"
+    "\n"
     "0.6.0\n"
     "- Several bots in one window: a tab, a log and a channel user list for each loaded profile.\n"
     "- Logon with the hashed password, and the WAR3 key exchange; SOCKS4 proxies.\n"

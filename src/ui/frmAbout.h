@@ -8,5 +8,5 @@ class frmAbout : public QDialog {
 public:
     explicit frmAbout(QWidget* parent = nullptr);
 
-    static const char Version[];
+    static const char* const Version;
 };

@@ -2,6 +2,7 @@
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
+#include "bot/ConsoleInput.h"
 #include "bot/ProfileLoader.h"
 #include "ui/AppIcon.h"
 #include "ui/LogView.h"
@@ -69,6 +70,11 @@ frmMain::frmMain(BotHost& host, QWidget* parent) : QMainWindow(parent), m_host(h
     pal.setColor(QPalette::Base, QColor(128, 128, 128));
     pal.setColor(QPalette::Text, Qt::white);
     txtSend->setPalette(pal);
+    // Without a profile, Enter leaves the text where it is.
+    connect(txtSend, &QLineEdit::returnPressed, this, [this] {
+        if (ConsoleEnter(m_host, SelectedSlot(), txtSend->text()))
+            txtSend->clear();
+    });
 
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(2, 2, 2, 2);

@@ -77,7 +77,7 @@ TEST_F(ProfileLoaderTest, NewSlotStartsItsLogLoadsListsAndCopiesSettings) {
 TEST_F(ProfileLoaderTest, ReReadRefreshesSettingsButNeitherListsNorLog) {
     LoadNewProfile(host, "alpha");
     BotSlot* slot = host.Slot(1);
-    slot->lDB.append("carol 10");
+    slot->lDB.Append("carol 10");
     Set("Login", "Channel", "Elsewhere");
     Set("Settings", "Queue Wait", "1500");
     Set("Login", "Realm Password", "other");
@@ -90,7 +90,7 @@ TEST_F(ProfileLoaderTest, ReReadRefreshesSettingsButNeitherListsNorLog) {
 }
 
 TEST_F(ProfileLoaderTest, BadQueueWaitFailsAfterTheSettingsWereCopied) {
-    for (const char* wait : {"abc", "-1", "65536", "1.5"}) {
+    for (const char* wait : {"abc", "-1", "65536", "65535.5", "1,5"}) {
         Set("Settings", "Queue Wait", wait);
         Set("Login", "Username", QByteArray("User_") + wait);
         const int slotIndex = host.AppendSlot("alpha");
@@ -104,6 +104,19 @@ TEST_F(ProfileLoaderTest, BadQueueWaitFailsAfterTheSettingsWereCopied) {
         EXPECT_EQ(slot->bncs.Trigger, "!");
         EXPECT_EQ(slot->lDB.size(), 2);
         EXPECT_EQ(slot->tmrQueue.interval(), 500);
+    }
+}
+
+TEST_F(ProfileLoaderTest, QueueWaitIsAWholeNumberOfMillisecondsRoundedHalfToEven) {
+    LoadNewProfile(host, "alpha");
+    const struct {
+        const char* stored;
+        int interval;
+    } cases[] = {{"0", 0}, {" 750 ", 750}, {"1500.5", 1500}, {"1501.5", 1502}, {"65535", 65535}};
+    for (const auto& c : cases) {
+        Set("Settings", "Queue Wait", c.stored);
+        EXPECT_TRUE(LoadProfile(host, 1, "alpha", false)) << c.stored;
+        EXPECT_EQ(host.Slot(1)->tmrQueue.interval(), c.interval) << c.stored;
     }
 }
 

@@ -1,0 +1,39 @@
+#include "bot/ConsoleInput.h"
+
+#include "bot/BotHost.h"
+#include "bot/BotSlot.h"
+#include "bot/TextCodec.h"
+#include "profiles/IniFile.h"
+#include "profiles/ProfileName.h"
+
+using namespace LogColour;
+
+bool ConsoleEnter(BotHost& host, int slotIndex, const QString& typed) {
+    BotSlot* slot = slotIndex > 0 ? host.Slot(slotIndex) : nullptr;
+    if (!slot)
+        return false;
+    const QString lower = typed.toLower();
+    const QString settings = host.SettingsPath(slotIndex);
+
+    if (lower.startsWith(QLatin1String("/trigger "))) {
+        const QByteArray trigger = EncodeTyped(QString(lower).remove(QLatin1String("/trigger ")));
+        WriteIniValue("Settings", "Trigger", trigger, settings);
+        slot->bncs.Trigger = ReadIniValue("Settings", "Trigger", settings);
+        host.WriteLog(slotIndex, {{Green, QStringLiteral("The trigger for this profile has been set!")}});
+        return true;
+    }
+    if (lower.startsWith(QLatin1String("/master "))) {
+        const QByteArray name = EncodeTyped(QString(lower).remove(QLatin1String("/master ")));
+        slot->lDB.Append(name + " 100");
+        QString error;
+        if (!SaveList(ProfileFile(host.ProgramFolder(), host.ProfileName(slotIndex), ListFileName::Database),
+                      slot->lDB.Entries(), &error)) {
+            host.WriteLog(slotIndex, {{Red, error}});
+            return true;
+        }
+        host.WriteLog(slotIndex, {{Green, QStringLiteral("Added a Master to the database!")}});
+        return true;
+    }
+    slot->bncs.SendText(EncodeTyped(typed));
+    return true;
+}

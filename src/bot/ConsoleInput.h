@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+class BotHost;
+
+// Enter in the operator's input line, for the selected slot: "/trigger " sets the profile's
+// trigger, "/master " adds a user with full access, anything else is said in the channel as typed
+// (as UTF-8), also service commands. Nothing goes through the output queue or the command processor.
+// False when no profile is loaded: the text stays in the line.
+bool ConsoleEnter(BotHost& host, int slot, const QString& typed);

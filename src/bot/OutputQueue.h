@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+
+#include <deque>
+#include <map>
+
+class BNCS;
+class QTimer;
+
+// A slot's output queue: lines are added at any rate and the slot's timer sends one a tick
+// through the client, at the pace that the backlog set when the last line was added. Lines survive
+// a disconnection and go out once the timer runs again, which the next added line does.
+class OutputQueue : public QObject {
+    Q_OBJECT
+public:
+    // Lines beyond this are dropped (and said once): a flood of joins cannot grow the queue without
+    // end. At the slowest pace it is more than a week of lines.
+    static constexpr qsizetype MaxLines = 100000;
+
+    OutputQueue(QTimer& timer, BNCS& client, QObject* parent = nullptr);
+
+    // QueueLine: adds the line at the end, sets the pace for the new length and starts the timer.
+    void QueueLine(const QByteArray& line);
+    // Drops every line and stops the timer.
+    void Clear();
+    // Drops every line that contains "/ban " followed by the name: the server has banned the user.
+    void PruneBans(const QByteArray& name);
+
+    qsizetype size() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+    QList<QByteArray> Lines() const;
+
+    // The timer's interval for a queue of that many lines.
+    static int Pace(qsizetype lines);
+
+signals:
+    // A line was dropped because the queue is full; said once until the queue empties.
+    void Full();
+
+private:
+    struct Line {
+        QByteArray text;
+        bool queued = true; // false once pruned; removed when it reaches the front
+    };
+
+    void Tick();
+    void IndexBans(const QByteArray& text, quint64 seq, bool add);
+    void DropPrunedFront();
+
+    QTimer& m_timer;
+    BNCS& m_client;
+    std::deque<Line> m_lines;
+    quint64 m_frontSeq = 0; // the number of the line at the front of m_lines
+    qsizetype m_count = 0;  // lines still queued
+    int m_pace = 500;       // the interval that the last added line set
+    bool m_fullReported = false;
+    // What follows each "/ban " in a queued line, so that a ban notice finds its lines without a
+    // walk through the queue.
+    std::multimap<QByteArray, quint64> m_bans;
+};

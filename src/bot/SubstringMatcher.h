@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+
+#include <array>
+#include <vector>
+
+// Tells whether any of many byte patterns occurs in a text, in time that grows with the text and
+// not with the number of patterns (an Aho-Corasick automaton). With foldCase, ASCII letters match
+// in either case. An empty pattern occurs in every text.
+class SubstringMatcher {
+public:
+    SubstringMatcher() = default;
+    SubstringMatcher(const QList<QByteArray>& patterns, bool foldCase);
+
+    bool FoundIn(QByteArrayView text) const;
+
+private:
+    struct State {
+        qint32 fail = 0;
+        bool match = false; // a pattern ends here or at a state this one falls back to
+    };
+
+    static quint64 Key(qint32 state, quint8 byte) { return (quint64(quint32(state)) << 8) | byte; }
+    quint8 Fold(quint8 byte) const { return m_foldCase && byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte; }
+    qint32 Step(qint32 state, quint8 byte) const;
+
+    std::vector<State> m_states{State{}};
+    QHash<quint64, qint32> m_next; // the trie's edges below the root: (state, byte) -> state
+    std::array<qint32, 256> m_root{}; // the root's edges, the busiest by far; 0 stays at the root
+    bool m_foldCase = false;
+    bool m_matchesAll = false;
+};

@@ -1,0 +1,152 @@
+// Kicks and bans, and the lists that the automatic moderation applies later.
+#include "bot/BotSlot.h"
+#include "commands/Command.h"
+
+using namespace LogColour;
+
+namespace {
+
+// The end of a kick or ban line: the reason when the line had one (even an empty one), else the default.
+QByteArray Reason(const Command& c, const char* otherwise) { return c.rest ? ' ' + *c.rest : QByteArray(otherwise); }
+
+// A name holding "*" stands for every roster user whose name contains the rest of it; queues one
+// line per such user and says whether the name was such a pattern.
+bool ForEachMatch(Command& c, const char* command, const char* otherwise) {
+    const QByteArray lower = c.Arg().toLower();
+    if (!lower.contains('*'))
+        return false;
+    const QByteArray pattern = QByteArray(lower).replace("*", "");
+    for (const QByteArray& user : c.slot.lvChannel.Names())
+        if (user.toLower().contains(pattern))
+            c.Reply(command + user + Reason(c, otherwise));
+    return true;
+}
+
+bool Same(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+namespace Commands {
+
+void Kick(Command& c) {
+    if (ForEachMatch(c, "/kick ", " Kicked"))
+        return;
+    const QByteArray& name = c.Arg();
+    c.Reply("/kick " + name.toLower() + Reason(c, " Kicked"));
+    c.Log(Yellow, c.Speaker() + QStringLiteral(" has kicked user ") + Command::Text(name) + u'.');
+}
+
+void Ban(Command& c) {
+    if (!ForEachMatch(c, "/ban ", " Wildcard - Banned")) {
+        const QByteArray& name = c.Arg();
+        c.Reply("/ban " + name.toLower() + Reason(c, " Banned"));
+        c.Log(Red, c.Speaker() + QStringLiteral(" has banned user ") + Command::Text(name) + u'.');
+    }
+    ++c.slot.bncs.BanCount;
+}
+
+void IpBan(Command& c) {
+    const QByteArray& name = c.Arg();
+    c.Reply("/squelch " + name.toLower());
+    c.Reply("/ban " + name.toLower() + Reason(c, " IP Banned"));
+    c.Log(Red, c.Speaker() + QStringLiteral(" has IP banned ") + Command::Text(name) + u'.');
+    ++c.slot.bncs.BanCount;
+}
+
+void Unban(Command& c) {
+    const QByteArray& name = c.Arg();
+    c.Reply("/unban " + name.toLower());
+    c.Log(Yellow, c.Speaker() + QStringLiteral(" unbanned ") + Command::Text(name) + u'!');
+}
+
+void UnIpBan(Command& c) {
+    const QByteArray& name = c.Arg();
+    c.Reply("/unsquelch " + name);
+    c.Reply("/unban " + name);
+    c.Log(Green, c.Speaker() + QStringLiteral(" un-ipbanned ") + Command::Text(name) + u'!');
+}
+
+void PermBan(Command& c) {
+    const QByteArray& name = c.Arg();
+    NameList& banned = c.slot.lBanned;
+    banned.Append(name);
+    c.Save(banned, ListFileName::Banned);
+    c.Log(Red, c.Speaker() + QStringLiteral(" has permanently banned ") + Command::Text(name) +
+                   QStringLiteral(" from the current channel!"));
+    c.Reply("Permanently banned: " + name);
+    c.Reply("/ban " + name.toLower() + " Auto Banned");
+    c.SaveBound(banned, ListFileName::Banned);
+}
+
+// The removal commands look at their argument only while walking their list: on an empty list a
+// missing argument is no failure.
+
+void PermDel(Command& c) {
+    NameList& banned = c.slot.lBanned;
+    const QByteArray name = banned.isEmpty() ? QByteArray() : c.Arg();
+    for (qsizetype i = 0; i < banned.size();) {
+        if (!Same(banned.at(i), name)) {
+            ++i;
+            continue;
+        }
+        // Every matching entry goes, consecutive ones included.
+        banned.RemoveAt(i);
+        c.Save(banned, ListFileName::Banned);
+        c.Reply("Permanent ban removed: " + name);
+        c.Log(Red, c.Speaker() + QStringLiteral(" removed permament ban on user ") + Command::Text(name) + u'.');
+    }
+    c.SaveBound(banned, ListFileName::Banned);
+}
+
+void TagBan(Command& c) {
+    const QByteArray& tag = c.Arg();
+    SubstringList& tags = c.slot.lTB;
+    tags.Append(tag);
+    c.Save(tags, ListFileName::TagBan);
+    c.Reply("Tagban added: " + tag);
+    c.SaveBound(tags, ListFileName::TagBan);
+}
+
+void TagDel(Command& c) {
+    SubstringList& tags = c.slot.lTB;
+    const QByteArray tag = tags.isEmpty() ? QByteArray() : c.Arg();
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        if (!Same(tags.at(i), tag))
+            continue;
+        tags.RemoveAt(i);
+        c.Save(tags, ListFileName::TagBan);
+        c.Reply("Tagban removed: " + tag);
+        break;
+    }
+    c.SaveBound(tags, ListFileName::TagBan);
+}
+
+void PhraseBan(Command& c) {
+    // The phrase is the whole rest of the line, inner spaces included.
+    const QByteArray phrase = c.AfterWord();
+    SubstringList& phrases = c.slot.lPB;
+    phrases.Append(phrase);
+    c.Save(phrases, ListFileName::Phraseban);
+    c.Reply("Phrase added: " + phrase);
+    c.Log(Green, c.Speaker() + QStringLiteral(" has added the phrase ''") + Command::Text(phrase) +
+                     QStringLiteral("'' to the phraseban list."));
+    c.SaveBound(phrases, ListFileName::Phraseban);
+}
+
+void PhraseDel(Command& c) {
+    SubstringList& phrases = c.slot.lPB;
+    const QByteArray phrase = phrases.isEmpty() ? QByteArray() : c.AfterWord();
+    for (qsizetype i = 0; i < phrases.size(); ++i) {
+        if (!Same(phrases.at(i), phrase))
+            continue;
+        phrases.RemoveAt(i);
+        c.Reply("Phrase deleted: " + phrase);
+        c.Save(phrases, ListFileName::Phraseban);
+        c.Log(Red, c.Speaker() + QStringLiteral(" has deleted a the phrase ''") + Command::Text(phrase) +
+                       QStringLiteral("'' from the phraseban list."));
+        break;
+    }
+    c.SaveBound(phrases, ListFileName::Phraseban);
+}
+
+} // namespace Commands

@@ -1,0 +1,72 @@
+#include "commands/Command.h"
+
+#include "bot/BotHost.h"
+#include "bot/BotSlot.h"
+#include "bot/Numbers.h"
+#include "bot/TextCodec.h"
+#include "profiles/ListFile.h"
+#include "profiles/ProfileName.h"
+
+std::optional<int> AccessLevel(const QByteArray& text) {
+    const std::optional<qint64> level = RoundedNumber(text);
+    if (!level || *level < -32768 || *level > 32767)
+        return std::nullopt;
+    return int(*level);
+}
+
+Command::Command(BotHost& host, int slot, const QByteArray& speaker, int access, const QByteArray& text)
+    : host(host), slot(*host.Slot(slot)), n(slot), speaker(speaker), access(access), text(text) {
+    // At most three parts at single spaces: the word, the first argument, and the rest.
+    const qsizetype firstSpace = text.indexOf(' ');
+    word = text.left(firstSpace);
+    if (firstSpace < 0)
+        return;
+    const qsizetype secondSpace = text.indexOf(' ', firstSpace + 1);
+    first = text.mid(firstSpace + 1, secondSpace < 0 ? -1 : secondSpace - firstSpace - 1);
+    if (secondSpace >= 0)
+        rest = text.mid(secondSpace + 1);
+}
+
+const QByteArray& Command::Arg() const {
+    if (!first)
+        Fail();
+    return *first;
+}
+
+const QByteArray& Command::Rest() const {
+    if (!rest)
+        Fail();
+    return *rest;
+}
+
+QByteArray Command::AfterWord() const {
+    const qsizetype space = text.indexOf(' ');
+    if (space < 0)
+        Fail();
+    return text.mid(space + 1);
+}
+
+void Command::Reply(const QByteArray& line) const { host.QueueLine(n, line); }
+
+void Command::Log(LogRgb colour, const QString& line) const { host.WriteLog(n, {{colour, line}}); }
+
+QString Command::Speaker() const { return DecodeBytes(speaker); }
+
+QString Command::Text(const QByteArray& bytes) { return DecodeBytes(bytes); }
+
+// The chat user only sees the error reply; the operator is told why.
+void Command::Save(const ModerationList& list, const char* fileName) const {
+    QString error;
+    if (!SaveList(ProfileFile(host.ProgramFolder(), host.ProfileName(n), fileName), list.Entries(), &error)) {
+        Log(LogColour::Red, error);
+        Fail();
+    }
+}
+
+void Command::SaveBound(const ModerationList& list, const char* fileName) const {
+    QString error;
+    if (!SaveToBinded(host.ProgramFolder(), slot.BoundProfiles(), fileName, list.Entries(), &error)) {
+        Log(LogColour::Red, error);
+        Fail();
+    }
+}

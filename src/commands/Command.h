@@ -1,0 +1,100 @@
+#pragma once
+
+#include "bot/ActivityLog.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class BotHost;
+class BotSlot;
+class ModerationList;
+
+// Thrown by a command body to end the command with the error reply; what it did before stays done.
+struct CommandFailed {};
+
+// One command being run: who asked, with what access, the parts of the line, and the ways a
+// command answers and saves.
+class Command {
+public:
+    Command(BotHost& host, int slot, const QByteArray& speaker, int access, const QByteArray& text);
+
+    BotHost& host;
+    BotSlot& slot;
+    const int n;
+    const QByteArray speaker;
+    const int access;
+    const QByteArray text;                // the command text, prefix removed
+    QByteArray word;                      // the command word as typed
+    std::optional<QByteArray> first;      // the first argument
+    std::optional<QByteArray> rest;       // the rest of the line, inner spaces kept
+
+    // The first argument; a missing one fails the command.
+    const QByteArray& Arg() const;
+    // The rest of the line; a missing one fails the command.
+    const QByteArray& Rest() const;
+    // Everything after the command word (for phrases), failing when there is nothing.
+    QByteArray AfterWord() const;
+
+    void Reply(const QByteArray& line) const;
+    // One log line in one colour; the speaker's name opens most of them.
+    void Log(LogRgb colour, const QString& line) const;
+    QString Speaker() const;
+    static QString Text(const QByteArray& bytes);
+
+    // Writes the list to the slot's own file; a failed write fails the command.
+    void Save(const ModerationList& list, const char* fileName) const;
+    // Writes the list over the same file of every bound profile; a failure fails the command.
+    void SaveBound(const ModerationList& list, const char* fileName) const;
+
+    [[noreturn]] static void Fail() { throw CommandFailed{}; }
+};
+
+// The access level of an access text: a number rounded half to even, within 16 bits.
+std::optional<int> AccessLevel(const QByteArray& text);
+
+// The command bodies, by family.
+namespace Commands {
+// Access (the user database and locks).
+void SetUser(Command& c);
+void DelUser(Command& c);
+void WhoAmI(Command& c);
+void WhoIs(Command& c);
+void Lock(Command& c);
+void DelLock(Command& c);
+// Bans and kicks.
+void Kick(Command& c);
+void Ban(Command& c);
+void IpBan(Command& c);
+void Unban(Command& c);
+void UnIpBan(Command& c);
+void PermBan(Command& c);
+void PermDel(Command& c);
+void TagBan(Command& c);
+void TagDel(Command& c);
+void PhraseBan(Command& c);
+void PhraseDel(Command& c);
+// Switches and settings of the slot.
+void PingBan(Command& c);
+void FloodBan(Command& c);
+void LoadBan(Command& c);
+void HashBan(Command& c);
+void Queue(Command& c);
+void SetTrigger(Command& c);
+void ClearQueue(Command& c);
+// Profiles.
+void Reload(Command& c);
+void Load(Command& c);
+void Connect(Command& c);
+void Bind(Command& c);
+// The channel, the clan and the program.
+void Invite(Command& c);
+void GiveOps(Command& c);
+void Resign(Command& c);
+void BanCount(Command& c);
+void Ver(Command& c);
+void Date(Command& c);
+void Time(Command& c);
+void Quit(Command& c);
+} // namespace Commands

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+class BotHost;
+
+// Runs the commands that trusted users type in a bot's channel. It takes the command lines that
+// the talk-time handler finds, looks the speaker up in the slot's user database, removes the
+// prefix, splits the line and runs the command when the speaker's access reaches its minimum.
+// Every answer goes through the slot's output queue; a failing command ends in the one error reply.
+class CommandProcessor : public QObject {
+    Q_OBJECT
+public:
+    explicit CommandProcessor(BotHost& host, QObject* parent = nullptr);
+
+    void HandleCommand(int slot, const QByteArray& speaker, const QByteArray& text);
+    void ExecuteCommand(int slot, const QByteArray& speaker, const QByteArray& access, const QByteArray& text);
+
+    static const QByteArray ErrorReply;
+
+private:
+    BotHost& m_host;
+};

@@ -1,0 +1,79 @@
+// Commands that act on profiles: this slot's own, and others loaded or to be loaded.
+#include "bot/BotHost.h"
+#include "bot/BotSlot.h"
+#include "bot/ProfileLoader.h"
+#include "bot/TextCodec.h"
+#include "commands/Command.h"
+#include "profiles/ProfileName.h"
+
+using namespace LogColour;
+
+namespace Commands {
+
+void Reload(Command& c) {
+    // A failure while reading the settings is the loader's to report; the lists are read all the same.
+    LoadProfile(c.host, c.n, c.host.ProfileName(c.n), false);
+    BotSlot& s = c.slot;
+    const QString folder = c.host.ProgramFolder();
+    const QString profile = c.host.ProfileName(c.n);
+    LoadList(s.lDB, ProfileFile(folder, profile, ListFileName::Database));
+    LoadList(s.lTB, ProfileFile(folder, profile, ListFileName::TagBan));
+    LoadList(s.lBanned, ProfileFile(folder, profile, ListFileName::Banned));
+    LoadList(s.lSafe, ProfileFile(folder, profile, ListFileName::Safelist));
+    LoadList(s.lLocked, ProfileFile(folder, profile, ListFileName::Locked));
+    LoadList(s.lPB, ProfileFile(folder, profile, ListFileName::Phraseban));
+    LoadList(s.lMerger, ProfileFile(folder, profile, ListFileName::Binded));
+    c.Log(Green, c.Speaker() + QStringLiteral(" has reloaded all files!"));
+    c.Reply("Reloaded settings and databases!");
+}
+
+void Load(Command& c) {
+    const QByteArray& profile = c.Arg();
+    // A name that could lead outside the profiles folder loads nothing.
+    QString error;
+    if (LoadNewProfile(c.host, DecodeBytes(profile), &error) == 0) {
+        c.Log(Red, error);
+        Command::Fail();
+    }
+    c.Reply("Loaded profile: " + profile);
+}
+
+void Connect(Command& c) {
+    const QByteArray& profile = c.Arg();
+    const QString name = DecodeBytes(profile);
+    const int count = c.host.SlotCount();
+    for (int slot = 1; slot <= count; ++slot) {
+        if (c.host.ProfileName(slot).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        BNCS& client = c.host.Slot(slot)->bncs;
+        if (client.IsOnline) {
+            c.Reply("That profile is already connected!");
+        } else {
+            client.Connect();
+            c.Reply("Connecting bot: " + profile);
+        }
+        return;
+    }
+}
+
+void Bind(Command& c) {
+    // Every word of the line, the command word included, is compared with the loaded profiles'
+    // names; only a loaded profile's name is ever bound, so no entry can lead outside the profiles.
+    const QList<QByteArray> words = c.text.toLower().split(' ');
+    const int count = c.host.SlotCount();
+    for (int slot = 1; slot <= count; ++slot) {
+        const QString caption = c.host.ProfileName(slot).toLower();
+        for (const QByteArray& word : words)
+            if (caption == DecodeBytes(word))
+                c.slot.lMerger.append(word);
+    }
+    c.Reply("The entered profiles now have their databases binded to this one.");
+    QString error;
+    if (!SaveList(ProfileFile(c.host.ProgramFolder(), c.host.ProfileName(c.n), ListFileName::Binded),
+                  c.slot.lMerger, &error)) {
+        c.Log(Red, error);
+        Command::Fail();
+    }
+}
+
+} // namespace Commands

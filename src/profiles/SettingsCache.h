@@ -1,0 +1,35 @@
+#pragma once
+
+#include "profiles/IniFile.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+// Reads settings as ReadIniValue does, for the reads made at every join and leave: a file is
+// parsed again only when it changed. Each read asks the file system for the file's identity, size
+// and times, so a hand edit takes effect at the next read as before.
+class SettingsCache {
+public:
+    QByteArray Read(const QByteArray& section, const QByteArray& key, const QString& file);
+
+private:
+    struct Stamp {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modified = 0; // nanoseconds where the system has them
+        qint64 changed = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Parsed {
+        Stamp stamp;
+        IniValues values;
+    };
+    static Stamp StampOf(const QString& file);
+
+    // A few profiles' files; emptied when more are read, which only a program with many slots does.
+    static constexpr qsizetype MaxFiles = 64;
+    QHash<QString, Parsed> m_files;
+};
