@@ -71,6 +71,12 @@ QByteArray BotHost::Setting(int slot, const char* key) {
     return m_settings.Read("Settings", key, SettingsPath(slot));
 }
 
+IniValues BotHost::Settings(int slot) {
+    if (slot <= 0 || slot > SlotCount())
+        return {};
+    return m_settings.Values(SettingsPath(slot));
+}
+
 void BotHost::PruneBans(const QByteArray& message) {
     const qsizetype space = message.indexOf(' ');
     // Servers of today say "<name> has been banned by <operator>." and never "was banned".

@@ -49,6 +49,8 @@ public:
     // edit of the file counts at once; the file is parsed again only when it changed).
     QString SettingsPath(int slot) const;
     QByteArray Setting(int slot, const char* key);
+    // The whole settings file, for a handler that reads several values of one moment.
+    IniValues Settings(int slot);
 
     // The talk-time handler found a command line: the command processor takes it from here.
     void EnterCommand(int slot, const QByteArray& speaker, const QByteArray& line) {

@@ -16,7 +16,10 @@ constexpr char LineEnd[] = "\r\n";
 void OnUserJoin(BotHost& host, BotSlot& slot, const QByteArray& name, qint32 ping, qint32 flags) {
     const int n = slot.Index;
     BNCS& client = slot.bncs;
-    auto on = [&](const char* key) { return host.Setting(n, key) == "True"; };
+    // Read once for the join: one look at the file, however many rules need it.
+    const IniValues settings = host.Settings(n);
+    auto setting = [&](const char* key) { return IniValue(settings, "Settings", key); };
+    auto on = [&](const char* key) { return setting(key) == "True"; };
     auto ban = [&](const char* reason) { host.QueueLine(n, "/ban " + name + reason); };
 
     if (on("Load Ban") && client.LoadDetect < MaxCountedJoins) {
@@ -36,7 +39,7 @@ void OnUserJoin(BotHost& host, BotSlot& slot, const QByteArray& name, qint32 pin
     if (on("Ping Ban")) {
         // A limit that is not a whole number bans nobody.
         bool ok = false;
-        const qint64 limit = host.Setting(n, "Ping Limit").toLongLong(&ok);
+        const qint64 limit = setting("Ping Limit").toLongLong(&ok);
         if (ok && ping >= limit)
             return ban(" Ping Ban");
     }

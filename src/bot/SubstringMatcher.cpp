@@ -13,6 +13,8 @@ SubstringMatcher::SubstringMatcher(const QList<QByteArray>& patterns, bool foldC
         qint32 state = 0;
         for (char c : pattern) {
             const quint8 byte = Fold(quint8(c));
+            if (state != 0)
+                m_states[size_t(state)].edges |= quint64(1) << (byte & 63);
             qint32& next = state == 0 ? m_root[byte] : m_next[Key(state, byte)];
             if (next == 0) {
                 next = qint32(m_states.size());
@@ -64,9 +66,11 @@ SubstringMatcher::SubstringMatcher(const QList<QByteArray>& patterns, bool foldC
 
 qint32 SubstringMatcher::Step(qint32 state, quint8 byte) const {
     while (state != 0) {
-        const auto next = m_next.constFind(Key(state, byte));
-        if (next != m_next.cend())
-            return *next;
+        if (m_states[size_t(state)].edges & (quint64(1) << (byte & 63))) {
+            const auto next = m_next.constFind(Key(state, byte));
+            if (next != m_next.cend())
+                return *next;
+        }
         state = m_states[size_t(state)].fail;
     }
     return m_root[byte];

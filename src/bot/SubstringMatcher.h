@@ -22,6 +22,9 @@ private:
     struct State {
         qint32 fail = 0;
         bool match = false; // a pattern ends here or at a state this one falls back to
+        // Which bytes (modulo 64) have an edge from here: most steps find none, and then need no
+        // look into the large table of edges.
+        quint64 edges = 0;
     };
 
     static quint64 Key(qint32 state, quint8 byte) { return (quint64(quint32(state)) << 8) | byte; }

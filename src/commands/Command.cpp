@@ -18,9 +18,11 @@ Command::Command(BotHost& host, int slot, const QByteArray& speaker, int access,
     : host(host), slot(*host.Slot(slot)), n(slot), speaker(speaker), access(access), text(text) {
     // At most three parts at single spaces: the word, the first argument, and the rest.
     const qsizetype firstSpace = text.indexOf(' ');
-    word = text.left(firstSpace);
-    if (firstSpace < 0)
+    if (firstSpace < 0) {
+        word = text;
         return;
+    }
+    word = text.left(firstSpace);
     const qsizetype secondSpace = text.indexOf(' ', firstSpace + 1);
     first = text.mid(firstSpace + 1, secondSpace < 0 ? -1 : secondSpace - firstSpace - 1);
     if (secondSpace >= 0)

@@ -56,10 +56,6 @@ constexpr QByteArrayView Backslashes = "\\\\";
 
 } // namespace
 
-const QByteArray CommandProcessor::ErrorReply =
-    "That command has created an error, perhaps your parameters are incorrect. Please read the README.txt "
-    "file for the correct parameters.";
-
 CommandProcessor::CommandProcessor(BotHost& host, QObject* parent) : QObject(parent), m_host(host) {
     connect(&m_host, &BotHost::CommandEntered, this, &CommandProcessor::HandleCommand);
 }

@@ -17,7 +17,9 @@ public:
     void HandleCommand(int slot, const QByteArray& speaker, const QByteArray& text);
     void ExecuteCommand(int slot, const QByteArray& speaker, const QByteArray& access, const QByteArray& text);
 
-    static const QByteArray ErrorReply;
+    static constexpr char ErrorReply[] =
+        "That command has created an error, perhaps your parameters are incorrect. Please read the README.txt "
+        "file for the correct parameters.";
 
 private:
     BotHost& m_host;

@@ -32,6 +32,10 @@ SettingsCache::Stamp SettingsCache::StampOf(const QString& file) {
 }
 
 QByteArray SettingsCache::Read(const QByteArray& section, const QByteArray& key, const QString& file) {
+    return IniValue(Values(file), section, key);
+}
+
+IniValues SettingsCache::Values(const QString& file) {
     const Stamp stamp = StampOf(file);
     if (!stamp.exists)
         return {};
@@ -52,5 +56,5 @@ QByteArray SettingsCache::Read(const QByteArray& section, const QByteArray& key,
         cached->stamp = stamp;
         cached->values = ParseIniValues(data);
     }
-    return IniValue(cached->values, section, key);
+    return cached->values;
 }

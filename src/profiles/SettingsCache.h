@@ -12,6 +12,8 @@
 class SettingsCache {
 public:
     QByteArray Read(const QByteArray& section, const QByteArray& key, const QString& file);
+    // Every value of the file, for a handler that needs several: one look at the file for all.
+    IniValues Values(const QString& file);
 
 private:
     struct Stamp {

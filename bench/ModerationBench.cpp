@@ -1,0 +1,93 @@
+// Deciding a join and a line of talk as the lists grow: every rule switched on, and nothing
+// matching, so that every rule runs. The lists hold 10, 1,000 and 100,000 entries each; the
+// decision should cost the same whatever their size. Baseline: the 10-entry lists.
+#include "BenchRatio.h"
+
+#include "bot/BotHost.h"
+#include "bot/BotSlot.h"
+#include "bot/JoinModeration.h"
+#include "bot/ProfileLoader.h"
+#include "bot/TalkModeration.h"
+#include "profiles/IniFile.h"
+#include "profiles/ProfileName.h"
+#include "profiles/ProfileStore.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+namespace {
+
+// A loaded profile whose lists hold `entries` entries each.
+struct Bot {
+    explicit Bot(int64_t entries) : host(dir.path()) {
+        QString error;
+        CreateProfile(dir.path(), QStringLiteral("bench"), &error);
+        const QString settings = SettingsFile(dir.path(), QStringLiteral("bench"));
+        for (const auto& [key, value] : {std::pair<const char*, const char*>{"Load Ban", "True"},
+                                         {"Hash Ban", "True"}, {"Ping Ban", "True"}, {"Ping Limit", "100000"},
+                                         {"Flood Ban", "True"}})
+            WriteIniValue("Settings", key, value, settings);
+        LoadNewProfile(host, QStringLiteral("bench"));
+        slot = host.Slot(1);
+        TextList names, tags, phrases, users;
+        for (int64_t i = 0; i < entries; ++i) {
+            const QByteArray n = QByteArray::number(i * 7919 % 1000003);
+            names.append("banned" + n);
+            tags.append("[t" + n + "]");
+            phrases.append("buy cheap gold " + n);
+            users.append("user" + n + " 20");
+        }
+        slot->lBanned.Assign(names);
+        slot->lLocked.Assign(names);
+        slot->lTB.Assign(tags);
+        slot->lPB.Assign(phrases);
+        slot->lDB.Assign(users);
+        // The indexes are built at the first question after a change: not part of a decision.
+        slot->lBanned.Contains("x");
+        slot->lLocked.Contains("x");
+        slot->lTB.FoundIn("x");
+        slot->lPB.FoundIn("x");
+        slot->lDB.CountOf("x");
+    }
+
+    QTemporaryDir dir;
+    BotHost host;
+    BotSlot* slot;
+};
+
+void BM_DecideJoin(benchmark::State& state) {
+    Bot bot(state.range(0));
+    const QByteArray names[] = {"Visitor", "Wanderer_42", "xX_n00b_Xx", "[clan]member", "SomeoneElse"};
+    size_t i = 0;
+    for (auto _ : state) {
+        const QByteArray& name = names[i++ % std::size(names)];
+        OnUserJoin(bot.host, *bot.slot, name, 120, 0x10);
+        bot.slot->lvChannel.Leave(name);
+        OnLeaveFloodCheck(bot.host, *bot.slot, name);
+    }
+    if (!bot.slot->lQueue.isEmpty())
+        state.SkipWithError("a rule matched");
+}
+
+void BM_DecideTalk(benchmark::State& state) {
+    Bot bot(state.range(0));
+    const QByteArray line = "hello everyone, does anyone know when the next tournament in this channel starts?";
+    for (auto _ : state)
+        OnTalk(bot.host, *bot.slot, "Visitor", line);
+    if (!bot.slot->lQueue.isEmpty())
+        state.SkipWithError("a rule matched");
+}
+
+} // namespace
+
+BENCHMARK(BM_DecideJoin)->Arg(10)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_DecideTalk)->Arg(10)->Arg(1000)->Arg(100000);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter(RatioReporter::EachToItsFirst);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

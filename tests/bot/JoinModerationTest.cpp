@@ -1,0 +1,131 @@
+#include "support/ChannelBot.h"
+
+namespace {
+
+struct JoinCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> settings;
+    TextList banned;
+    TextList tags;
+    QByteArray user;
+    qint32 ping = 0;
+    qint32 flags = 0;
+    const char* ban; // the queued line, or nullptr when the user is let in
+};
+
+void PrintTo(const JoinCase& c, std::ostream* os) { *os << c.name; }
+
+class JoinRule : public ChannelBot, public testing::WithParamInterface<JoinCase> {};
+
+TEST_P(JoinRule, BansOrLetsIn) {
+    const JoinCase& c = GetParam();
+    for (const auto& [key, value] : c.settings)
+        SetSetting(key, value);
+    slot->lBanned.Assign(c.banned);
+    slot->lTB.Assign(c.tags);
+    slot->lSafe = {c.user}; // the safelist shields nobody
+    const int rows = slot->lvChannel.rowCount();
+    Join(c.user, c.ping, c.flags);
+    Barrier();
+    if (c.ban) {
+        EXPECT_EQ(Queued(), QList<QByteArray>{c.ban});
+        EXPECT_EQ(slot->lvChannel.rowCount(), rows);
+        EXPECT_NE(slot->bncs.LastJoined, c.user);
+    } else {
+        EXPECT_TRUE(Queued().isEmpty()) << Queued().value(0).toStdString();
+        EXPECT_EQ(slot->lvChannel.Names().value(rows), c.user);
+        EXPECT_EQ(slot->bncs.LastJoined, c.user);
+    }
+}
+
+const std::pair<const char*, const char*> PingOn{"Ping Ban", "True"};
+const std::pair<const char*, const char*> Limit300{"Ping Limit", "300"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JoinRule,
+    testing::Values(
+        JoinCase{"nobody", {}, {}, {}, "ann", 20, 0, nullptr},
+        JoinCase{"permanent ban in another case", {}, {"x", "BOB"}, {}, "Bob", 0, 0, "/ban Bob Auto Banned"},
+        JoinCase{"hash ban", {{"Hash Ban", "True"}}, {}, {}, "a#b", 0, 0, "/ban a#b Hash Ban"},
+        JoinCase{"hash ban switched on in other letters", {{"Hash Ban", "true"}}, {}, {}, "a#b", 0, 0, nullptr},
+        JoinCase{"hash ban off", {}, {}, {}, "a#b", 0, 0, nullptr},
+        JoinCase{"squelched", {}, {}, {}, "sq", 0, 0x20, "/ban sq IP Banned"},
+        JoinCase{"squelched, first join after logon", {}, {}, {}, "sq", 0, 0x30, "/ban sq IP Banned"},
+        JoinCase{"squelched operator", {}, {}, {}, "sq", 0, 0x22, "/ban sq IP Banned"},
+        JoinCase{"no UDP only", {}, {}, {}, "udp", 0, 0x10, nullptr},
+        JoinCase{"ping at the limit", {PingOn, Limit300}, {}, {}, "slow", 300, 0, "/ban slow Ping Ban"},
+        JoinCase{"ping over the limit", {PingOn, Limit300}, {}, {}, "slow", 1000, 0, "/ban slow Ping Ban"},
+        JoinCase{"ping under the limit", {PingOn, Limit300}, {}, {}, "fast", 299, 0, nullptr},
+        JoinCase{"ping of -1", {PingOn, Limit300}, {}, {}, "odd", -1, 0, nullptr},
+        JoinCase{"ping ban written on", {{"Ping Ban", "on"}, Limit300}, {}, {}, "slow", 1000, 0, nullptr},
+        JoinCase{"ping limit missing", {PingOn}, {}, {}, "slow", 1000, 0, nullptr},
+        JoinCase{"ping limit no number", {PingOn, {"Ping Limit", "fast"}}, {}, {}, "slow", 1000, 0, nullptr},
+        JoinCase{"tag", {}, {}, {"zz", "[x]"}, "a[x]b", 0, 0, "/ban a[x]b Tagban"},
+        JoinCase{"tag in other letters", {}, {}, {"[x]"}, "A[X]B", 0, 0, nullptr},
+        JoinCase{"asterisk tag", {}, {}, {"*"}, "plain", 0, 0, nullptr},
+        JoinCase{"asterisk tag on an asterisk", {}, {}, {"*"}, "st*r", 0, 0, "/ban st*r Tagban"},
+        JoinCase{"empty tag", {}, {}, {""}, "anyone", 0, 0, "/ban anyone Tagban"},
+        JoinCase{"first rule decides", {{"Hash Ban", "True"}, PingOn, Limit300}, {"a#b"}, {"a"}, "a#b", 999,
+                 0x20, "/ban a#b Auto Banned"}),
+    [](const testing::TestParamInfo<JoinCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST_F(ChannelBot, ThreeJoinsInTheWindowAreAllBannedInJoinOrder) {
+    SetSetting("Load Ban", "True");
+    slot->lBanned.Assign({"two"});
+    for (const char* name : {"one", "two", "three"})
+        Join(name);
+    Barrier();
+    EXPECT_EQ(Queued(), QList<QByteArray>{"/ban two Auto Banned"}) << "rules decide at once";
+    EXPECT_TRUE(slot->tmrLoad.isActive());
+    ASSERT_TRUE(WaitUntil([&] { return !slot->tmrLoad.isActive(); }, 3000));
+    EXPECT_EQ(Queued(), (QList<QByteArray>{"/ban two Auto Banned", "/ban one Massload Ban", "/ban two Massload Ban",
+                                           "/ban three Massload Ban"}));
+    EXPECT_EQ(slot->bncs.LoadDetect, 0);
+    EXPECT_TRUE(slot->bncs.AllJoined.isEmpty());
+}
+
+TEST_F(ChannelBot, TwoJoinsInTheWindowBanNobodyAndSwitchingOffStillDecidesWhatWasCounted) {
+    SetSetting("Load Ban", "True");
+    Join("one");
+    Join("two");
+    Barrier();
+    ASSERT_TRUE(WaitUntil([&] { return !slot->tmrLoad.isActive(); }, 3000));
+    EXPECT_TRUE(Queued().isEmpty());
+    EXPECT_EQ(slot->bncs.LoadDetect, 0);
+
+    // Three counted, then the switch goes off: later joins are not counted, the tick still bans.
+    for (const char* name : {"a", "b", "c"})
+        Join(name);
+    Barrier();
+    SetSetting("Load Ban", "False");
+    Join("d");
+    Barrier();
+    EXPECT_EQ(slot->bncs.LoadDetect, 3);
+    ASSERT_TRUE(WaitUntil([&] { return !slot->tmrLoad.isActive(); }, 3000));
+    EXPECT_EQ(Queued(), (QList<QByteArray>{"/ban a Massload Ban", "/ban b Massload Ban", "/ban c Massload Ban"}));
+}
+
+TEST_F(ChannelBot, AFloodOfJoinsLosesNoneOfThem) {
+    SetSetting("Load Ban", "True");
+    constexpr int Joins = 10000;
+    QByteArray flood;
+    for (int i = 0; i < Joins; ++i)
+        flood += PacketBuilder::ChatFrame(
+            0x0F, FakeBattleNet::ChatEvent(0x02, 0, 0, "j" + QByteArray::number(i), "RATS 0 0 0 0 0 0 0 0 RATS"));
+    server.SendRaw(flood);
+    Barrier();
+    EXPECT_EQ(slot->bncs.LoadDetect, Joins);
+    ASSERT_TRUE(WaitUntil([&] { return !slot->tmrLoad.isActive(); }, 5000));
+    const QList<QByteArray> queued = Queued();
+    ASSERT_EQ(queued.size(), Joins);
+    for (int i = 0; i < Joins; i += 997)
+        EXPECT_EQ(queued[i], "/ban j" + QByteArray::number(i) + " Massload Ban");
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+#include "support/ChannelBot.h"
+
+#include "bot/OutputQueue.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+TEST(OutputQueue, PaceSlowsWithTheBacklog) {
+    const std::pair<qsizetype, int> steps[] = {{1, 500},   {2, 600},   {4, 600},   {5, 1500},  {7, 1500},
+                                               {8, 3500},  {10, 3500}, {11, 4500}, {14, 4500}, {15, 7500},
+                                               {500, 7500}};
+    for (const auto& [lines, interval] : steps)
+        EXPECT_EQ(OutputQueue::Pace(lines), interval) << lines;
+}
+
+TEST_F(ChannelBot, ALineQueuedOnAnIdleQueueGoesOutAfterHalfASecondAndTheQueueFallsIdle) {
+    HoldQueue(false);
+    QElapsedTimer clock;
+    clock.start();
+    host.QueueLine(1, "hello");
+    EXPECT_TRUE(slot->tmrQueue.isActive());
+    EXPECT_EQ(slot->tmrQueue.interval(), 500);
+    ASSERT_TRUE(WaitUntil([&] { return bnet.chat.contains("hello"); }, 3000));
+    EXPECT_GE(clock.elapsed(), 450);
+    EXPECT_TRUE(slot->lQueue.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return !slot->tmrQueue.isActive(); }, 3000));
+}
+
+TEST_F(ChannelBot, ABurstIsSentInOrderAtThePaceOfItsLength) {
+    HoldQueue(false);
+    for (int i = 0; i < 20; ++i)
+        host.QueueLine(1, "line " + QByteArray::number(i));
+    ASSERT_TRUE(WaitUntil([&] { return bnet.chat.contains("line 0"); }, 3000));
+    // From the first tick on, the pace is the one the last line set, however short the queue gets.
+    EXPECT_EQ(slot->tmrQueue.interval(), 7500);
+    EXPECT_EQ(slot->lQueue.size(), 19);
+    EXPECT_EQ(Queued().value(0), "line 1");
+}
+
+TEST_F(ChannelBot, QueuedLinesSurviveADisconnectionAndGoFirstOnceTheQueueRunsAgain) {
+    host.QueueLine(1, "old 1");
+    host.QueueLine(1, "old 2");
+    host.MenuDisconnect();
+    EXPECT_FALSE(slot->tmrQueue.isActive());
+    EXPECT_EQ(Queued(), (QList<QByteArray>{"old 1", "old 2"}));
+    host.MenuConnect();
+    ASSERT_TRUE(WaitUntil([&] { return !bnet.channel.isEmpty() && slot->bncs.IsOnline; }));
+    Barrier();
+    EXPECT_FALSE(slot->tmrQueue.isActive()) << "nothing restarts it but a new line";
+    HoldQueue(false);
+    host.QueueLine(1, "new");
+    ASSERT_TRUE(WaitUntil([&] { return bnet.chat.size() >= 3; }, 5000));
+    EXPECT_EQ(bnet.chat, (QList<QByteArray>{"old 1", "old 2", "new"}));
+}
+
+struct PruneCase {
+    const char* notice;
+    QList<QByteArray> left; // of the lines queued below, in slot 1 and in slot 2
+};
+
+void PrintTo(const PruneCase& c, std::ostream* os) { *os << c.notice; }
+
+class BanNotice : public ChannelBot, public testing::WithParamInterface<PruneCase> {};
+
+TEST_P(BanNotice, DropsTheBannedUsersQueuedBansInEverySlot) {
+    QString error;
+    ASSERT_EQ(CreateProfile(dir.path(), "beta", &error), "beta");
+    ASSERT_EQ(LoadNewProfile(host, "beta"), 2);
+    host.Slot(2)->tmrQueue.blockSignals(true);
+    const QList<QByteArray> lines = {"/ban Bob Auto Banned", "/kick Bob", "/ban Bob Massload Ban",
+                                     "/ban Bobby Tagban",    "/ban bob Hash Ban", "Permanently banned: Bob",
+                                     "x /ban Bob y"};
+    for (int n : {1, 2})
+        for (const QByteArray& line : lines)
+            host.QueueLine(n, line);
+    Info(GetParam().notice);
+    Barrier();
+    EXPECT_EQ(Queued(), GetParam().left);
+    EXPECT_EQ(host.Slot(2)->lQueue.Lines(), GetParam().left);
+}
+
+const QList<QByteArray> AllLeft = {"/ban Bob Auto Banned", "/kick Bob", "/ban Bob Massload Ban", "/ban Bobby Tagban",
+                                   "/ban bob Hash Ban",    "Permanently banned: Bob", "x /ban Bob y"};
+const QList<QByteArray> BobsGone = {"/kick Bob", "/ban bob Hash Ban", "Permanently banned: Bob"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Wordings, BanNotice,
+    testing::Values(PruneCase{"Bob was banned by Ann.", BobsGone},
+                    PruneCase{"Bob has been banned by Ann.", BobsGone},
+                    PruneCase{"Bob has been banned by Ann (spam).", BobsGone},
+                    PruneCase{"bob has been banned by Ann.", {"/ban Bob Auto Banned", "/kick Bob", "/ban Bob Massload Ban",
+                                                              "/ban Bobby Tagban", "Permanently banned: Bob", "x /ban Bob y"}},
+                    PruneCase{"Bob has been kicked by Ann.", AllLeft},
+                    PruneCase{"Ann says Bob has been banned by Ann.", AllLeft},
+                    PruneCase{"Bob is no longer banned from this channel.", AllLeft}));
+
+TEST_F(ChannelBot, AFullQueueDropsFurtherLinesAndSaysSoOnce) {
+    for (qsizetype i = 0; i < OutputQueue::MaxLines + 5; ++i)
+        host.QueueLine(1, "/ban u" + QByteArray::number(i) + " Massload Ban");
+    EXPECT_EQ(slot->lQueue.size(), OutputQueue::MaxLines);
+    const QString full = QStringLiteral("(1) The output queue is full at %1 lines; further lines are dropped.")
+                             .arg(OutputQueue::MaxLines);
+    int said = 0;
+    for (int row = 0; row < slot->rtbLog.rowCount(); ++row)
+        said += slot->rtbLog.data(slot->rtbLog.index(row)).toString().endsWith(full);
+    EXPECT_EQ(said, 1);
+    // The index of bans still finds lines anywhere in a long queue.
+    Info("u99999 has been banned by Ann.");
+    Barrier();
+    EXPECT_EQ(slot->lQueue.size(), OutputQueue::MaxLines - 1);
+}
+
+} // namespace

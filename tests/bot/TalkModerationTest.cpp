@@ -1,0 +1,111 @@
+#include "support/ChannelBot.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+TEST_F(ChannelBot, ALockedUserIsIgnoredAltogether) {
+    slot->lLocked.Assign({"MUTE"});
+    slot->lPB.Assign({"spam"});
+    slot->lDB.Assign({"mute 100"});
+    QSignalSpy commands(&host, &BotHost::CommandEntered);
+    Talk("mute", "spam ?trigger");
+    Talk("mute", "?trigger");
+    Talk("mute", "!ver");
+    Barrier();
+    EXPECT_TRUE(SaidAtOnce().isEmpty());
+    EXPECT_TRUE(Queued().isEmpty());
+    EXPECT_EQ(commands.count(), 0);
+    EXPECT_TRUE(slot->bncs.LastSpeak.isEmpty());
+}
+
+TEST_F(ChannelBot, ABannedPhraseBansAtOnceInAnyLetterCase) {
+    slot->lPB.Assign({"buy gold", "spam"});
+    Talk("seller", "SPAMMER here");
+    Talk("shop", "cheap: Buy GOLD now");
+    Talk("fine", "hello");
+    Barrier();
+    EXPECT_EQ(SaidAtOnce(), (QList<QByteArray>{"/ban seller Phrase Banned", "/ban shop Phrase Banned"}));
+    EXPECT_TRUE(Queued().isEmpty()) << "not through the queue";
+    EXPECT_EQ(slot->bncs.LastSpeak, "fine");
+
+    slot->lPB.Assign({""});
+    Talk("anyone", "anything");
+    Barrier();
+    EXPECT_EQ(SaidAtOnce(), QList<QByteArray>{"/ban anyone Phrase Banned"});
+}
+
+TEST_F(ChannelBot, TheTriggerQueryAnswersEachDatabaseEntryOfTheSpeaker) {
+    slot->lDB.Assign({"ann 20", "bob 5", "ANN -1"});
+    Talk("Ann", "?TRIGGER");
+    Talk("bob", "?trigger");
+    Talk("cid", "?trigger");
+    Talk("bob", "?trigger now");
+    Barrier();
+    EXPECT_EQ(SaidAtOnce(), (QList<QByteArray>{"Halcyon's trigger is: !", "Halcyon's trigger is: !",
+                                               "Halcyon's trigger is: !"}));
+}
+
+TEST_F(ChannelBot, CommandLinesReachTheProcessor) {
+    slot->lDB.Assign({"ann 20"});
+    QSignalSpy commands(&host, &BotHost::CommandEntered);
+    const struct {
+        QByteArray trigger;
+        QByteArray line;
+        bool command;
+    } cases[] = {
+        {"!", "!ver", true},          {"!", "\\\\ver", true},  {"!", "ver!", false},
+        {"ab", "abver", false},       {"ab", "\\\\ver", true}, {"", "\\\\ver", true},
+        {"?", "?trigger", true},      {".", ".ver", true},     {"!", "\\ver", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        slot->bncs.Trigger = c.trigger;
+        commands.clear();
+        Talk("ann", c.line);
+        Barrier();
+        EXPECT_EQ(commands.count(), c.command ? 1 : 0);
+        EXPECT_EQ(slot->bncs.LastSpeak, "ann");
+    }
+    // With "?" as the trigger, the query is answered and also handed on.
+    EXPECT_EQ(SaidAtOnce().count("Halcyon's trigger is: ?"), 1);
+}
+
+TEST_F(ChannelBot, AUserWhoJoinsSpeaksAndLeavesFirstIsFloodBanned) {
+    SetSetting("Flood Ban", "True");
+    Join("flooder");
+    Talk("flooder", "hi");
+    Leave("flooder");
+    Barrier();
+    EXPECT_EQ(Queued(), QList<QByteArray>{"/ban flooder Flood Ban"});
+
+    // Someone else spoke in between: no flood.
+    Join("guest");
+    Talk("guest", "hi");
+    Talk("ann", "hello guest");
+    Leave("guest");
+    // The switch is read at the leave.
+    Join("late");
+    Talk("late", "x");
+    SetSetting("Flood Ban", "False");
+    Leave("late");
+    Barrier();
+    EXPECT_EQ(Queued(), QList<QByteArray>{"/ban flooder Flood Ban"});
+}
+
+TEST_F(ChannelBot, WhileTheFloodTimerRunsTheFirstLeaveAfterEachTickOnlyClearsTheMark) {
+    SetSetting("Flood Ban", "True");
+    slot->tmrFlood.start();
+    ASSERT_TRUE(WaitUntil([&] { return slot->bncs.FloodCheck; }, 3000));
+    Join("first");
+    Talk("first", "x");
+    Leave("first");
+    Join("second");
+    Talk("second", "x");
+    Leave("second");
+    Barrier();
+    EXPECT_EQ(Queued(), QList<QByteArray>{"/ban second Flood Ban"});
+    slot->tmrFlood.stop();
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+#include "CommandFixture.h"
+
+#include <QDir>
+
+namespace {
+
+const QByteArray E = CommandProcessor::ErrorReply;
+
+// Commands that change a list: the list, its file, the bound profiles' files, and the answers.
+class ListCommands : public CommandTest {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        QString error;
+        ASSERT_EQ(CreateProfile(dir.path(), "beta", &error), "beta") << error.toStdString();
+        ASSERT_TRUE(SaveList(ProfileFile(dir.path(), "beta", ListFileName::Database), {"betaonly 50"}));
+    }
+    void Bind(const TextList& profiles) { slot->lMerger = profiles; }
+};
+
+TEST_F(ListCommands, SetUserGivesALevelBelowTheSpeakersAndReplacesTheOldEntry) {
+    slot->lDB.Assign({"Admin 90", "bob 20", "Owner 100"});
+    Bind({"beta"});
+    Outcome out = Run("Admin", "!setuser Bob 89");
+    EXPECT_EQ(out.queued, QList<QByteArray>{"Access set: Bob => 89"});
+    EXPECT_EQ(out.logged, QStringList{"00ff00:Admin added Bob with access 89 to the user database!"});
+    EXPECT_EQ(slot->lDB, (TextList{"Admin 90", "Owner 100", "Bob 89"}));
+    EXPECT_EQ(Own(ListFileName::Database), "Admin 90\r\nOwner 100\r\nBob 89\r\n");
+    EXPECT_EQ(File("beta", ListFileName::Database), Own(ListFileName::Database)) << "bound: overwritten, not merged";
+
+    EXPECT_EQ(Run("Admin", "!setuser carol 90").queued,
+              QList<QByteArray>{"You cannot add a user with the same or more access than you!"});
+    EXPECT_EQ(Run("Owner", "!setuser carol 89.6").queued, QList<QByteArray>{"Access set: carol => 89.6"});
+    EXPECT_EQ(Run("carol", "!setuser dave 1").queued, QList<QByteArray>{"Access set: dave => 1"}) << "89.6 is 90";
+    EXPECT_EQ(Run("Owner", "!setuser low -1").queued, QList<QByteArray>{"Access set: low => -1"});
+    for (const char* line : {"!setuser", "!setuser dave", "!setuser dave lots"})
+        EXPECT_EQ(Run("Owner", line).queued, QList<QByteArray>{E}) << line;
+}
+
+TEST_F(ListCommands, NobodyChangesRemovesOrLocksAUserWithAsMuchAccessOrMore) {
+    slot->lDB.Assign({"Admin 90", "Peer 90", "Owner 100", "Mod 80", "Text none"});
+    Bind({"beta"});
+    const QByteArray own = (SaveList(ProfileFile(dir.path(), "alpha", ListFileName::Database), slot->lDB.Entries()),
+                            Own(ListFileName::Database));
+    const QByteArray refused = "You cannot modify a user with the same or more access than you!";
+    for (const char* line : {"!setuser Owner 50", "!setuser peer 10", "!deluser OWNER", "!deluser Peer",
+                             "!lock owner", "!lock Admin"}) {
+        SCOPED_TRACE(line);
+        const Outcome out = Run("Admin", line);
+        EXPECT_EQ(out.queued, QList<QByteArray>{refused});
+        EXPECT_TRUE(out.logged.isEmpty());
+    }
+    EXPECT_EQ(slot->lDB, (TextList{"Admin 90", "Peer 90", "Owner 100", "Mod 80", "Text none"}));
+    EXPECT_TRUE(slot->lLocked.isEmpty());
+    EXPECT_EQ(Own(ListFileName::Database), own);
+    EXPECT_EQ(File("beta", ListFileName::Database), "betaonly 50\r\n") << "nothing written to bound profiles";
+
+    // Lower users, users without a level and users without an entry stay within reach.
+    EXPECT_EQ(Run("Admin", "!setuser mod 10").queued, QList<QByteArray>{"Access set: mod => 10"});
+    EXPECT_EQ(Run("Admin", "!deluser text").queued, QList<QByteArray>{"Removed: text"});
+    EXPECT_EQ(Run("Admin", "!lock stranger").queued, QList<QByteArray>{"Locked access: stranger"});
+}
+
+TEST_F(ListCommands, DelUserRemovesTheFirstEntryAndAlwaysWritesTheBoundProfiles) {
+    slot->lDB.Assign({"Admin 90", "bob 10", "BOB 20"});
+    Bind({"beta"});
+    Outcome out = Run("Admin", "!deluser Bob");
+    EXPECT_EQ(out.queued, QList<QByteArray>{"Removed: Bob"});
+    EXPECT_EQ(out.logged, QStringList{"ff0000:Admin removed Bob from the user database!"});
+    EXPECT_EQ(slot->lDB, (TextList{"Admin 90", "BOB 20"}));
+
+    ASSERT_TRUE(SaveList(ProfileFile(dir.path(), "beta", ListFileName::Database), {"betaonly 50"}));
+    out = Run("Admin", "!deluser nobody");
+    EXPECT_TRUE(out.queued.isEmpty());
+    EXPECT_TRUE(out.logged.isEmpty());
+    EXPECT_EQ(File("beta", ListFileName::Database), "Admin 90\r\nBOB 20\r\n");
+    EXPECT_EQ(Run("Admin", "!deluser").queued, QList<QByteArray>{E});
+}
+
+TEST_F(ListCommands, LocksAreAddedAsTypedAndLiftedOneAtATime) {
+    slot->lDB.Assign({"Admin 90"});
+    Outcome out = Run("Admin", "!lock Bob");
+    EXPECT_EQ(out.queued, QList<QByteArray>{"Locked access: Bob"});
+    EXPECT_EQ(out.logged, QStringList{"ff0000:Admin has locked Bob access to commands."});
+    Run("Admin", "!lock bob");
+    EXPECT_EQ(Own(ListFileName::Locked), "Bob\r\nbob\r\n");
+
+    out = Run("Admin", "!dellock BOB");
+    EXPECT_EQ(out.queued, QList<QByteArray>{"Unlocked: BOB"});
+    EXPECT_EQ(out.logged, QStringList{"00ff00:Admin has unlocked BOB access to commands."});
+    EXPECT_TRUE(slot->lLocked.Contains("bob")) << "a second lock needs a second dellock";
+    Run("Admin", "!dellock bob");
+    EXPECT_FALSE(slot->lLocked.Contains("bob"));
+    EXPECT_EQ(Own(ListFileName::Locked), "");
+
+    // On an empty list the name is never looked at; otherwise a missing one fails.
+    EXPECT_TRUE(Run("Admin", "!dellock").queued.isEmpty());
+    Run("Admin", "!lock x");
+    EXPECT_EQ(Run("Admin", "!dellock").queued, QList<QByteArray>{E});
+    EXPECT_EQ(Run("Admin", "!lock").queued.back(), E);
+}
+
+TEST_F(ListCommands, PermanentBansAreSavedHereAndInTheBoundProfiles) {
+    Bind({"beta"});
+    Outcome out = Run("Mod", "!permban Bob");
+    EXPECT_EQ(out.queued, (QList<QByteArray>{"Permanently banned: Bob", "/ban bob Auto Banned"}));
+    EXPECT_EQ(out.logged, QStringList{"ff0000:Mod has permanently banned Bob from the current channel!"});
+    EXPECT_EQ(Own(ListFileName::Banned), "Bob\r\n");
+    EXPECT_EQ(File("beta", ListFileName::Banned), "Bob\r\n");
+    EXPECT_EQ(slot->bncs.BanCount, 0);
+
+    slot->lBanned.Assign({"bob", "Bob", "carol"});
+    out = Run("Mod", "!permdel bob");
+    EXPECT_EQ(out.queued, (QList<QByteArray>{"Permanent ban removed: bob", "Permanent ban removed: bob"}));
+    EXPECT_EQ(out.logged, (QStringList{"ff0000:Mod removed permament ban on user bob.",
+                                       "ff0000:Mod removed permament ban on user bob."}));
+    EXPECT_EQ(slot->lBanned, TextList{"carol"});
+    EXPECT_EQ(File("beta", ListFileName::Banned), "carol\r\n");
+}
+
+TEST_F(ListCommands, TagsAndPhrasesAreKeptAsTypedAndRemovedInAnyLetterCase) {
+    Run("Mod", "!tagban [x]");
+    Run("Mod", "!tagban [x]");
+    EXPECT_EQ(slot->lTB, (TextList{"[x]", "[x]"}));
+    EXPECT_EQ(Run("Mod", "!tagdel [X]").queued, QList<QByteArray>{"Tagban removed: [X]"});
+    EXPECT_EQ(slot->lTB, TextList{"[x]"});
+    Bind({"beta"});
+    EXPECT_TRUE(Run("Mod", "!tagdel [y]").queued.isEmpty());
+    EXPECT_EQ(File("beta", ListFileName::TagBan), "[x]\r\n") << "written though nothing was removed";
+
+    Outcome out = Run("Mod", "!phraseban buy gold now");
+    EXPECT_EQ(out.queued, QList<QByteArray>{"Phrase added: buy gold now"});
+    EXPECT_EQ(out.logged, QStringList{"00ff00:Mod has added the phrase ''buy gold now'' to the phraseban list."});
+    EXPECT_EQ(Own(ListFileName::Phraseban), "buy gold now\r\n");
+    out = Run("Mod", "!phrasedel BUY GOLD NOW");
+    EXPECT_EQ(out.queued, QList<QByteArray>{"Phrase deleted: BUY GOLD NOW"});
+    EXPECT_EQ(out.logged, QStringList{"ff0000:Mod has deleted a the phrase ''BUY GOLD NOW'' from the phraseban list."});
+    EXPECT_TRUE(slot->lPB.isEmpty());
+
+    // A single space adds the empty entry, which catches everyone until it is removed the same way.
+    Run("Mod", "!tagban ");
+    Run("Mod", "!phraseban ");
+    EXPECT_TRUE(slot->lTB.FoundIn("anyone"));
+    EXPECT_TRUE(slot->lPB.FoundIn("anything"));
+    Run("Mod", "!phrasedel ");
+    EXPECT_FALSE(slot->lPB.FoundIn("anything"));
+    for (const char* line : {"!tagban", "!phraseban"})
+        EXPECT_EQ(Run("Mod", line).queued, QList<QByteArray>{E}) << line;
+}
+
+TEST_F(ListCommands, AFailedSaveEndsInTheErrorReplyAfterWhatWasDone) {
+    QString error;
+    ASSERT_EQ(CreateProfile(dir.path(), "gamma", &error), "gamma");
+    slot->lDB.Assign({"Admin 90"});
+    Bind({"beta", "gone", "gamma"});
+    const Outcome out = Run("Admin", "!setuser bob 10");
+    EXPECT_EQ(out.queued, (QList<QByteArray>{"Access set: bob => 10", E}));
+    EXPECT_EQ(out.logged.size(), 2);
+    EXPECT_TRUE(out.logged.value(1).startsWith("ff0000:")) << "the operator learns why";
+    EXPECT_EQ(Own(ListFileName::Database), "Admin 90\r\nbob 10\r\n");
+    EXPECT_EQ(File("beta", ListFileName::Database), "Admin 90\r\nbob 10\r\n");
+    EXPECT_EQ(File("gamma", ListFileName::Database), "") << "the walk stopped at the missing folder";
+    EXPECT_FALSE(QDir(ProfileFolder(dir.path(), "gone")).exists());
+}
+
+TEST_F(ListCommands, ABoundEntryThatIsNoProfileNameWritesNothingOutsideTheProfiles) {
+    Bind({"../escape", "beta"});
+    EXPECT_EQ(Run("Mod", "!tagban x").queued, (QList<QByteArray>{"Tagban added: x", E}));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/escape/TagBan.txt"));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/Profiles/../escape/TagBan.txt"));
+    EXPECT_EQ(File("beta", ListFileName::TagBan), "") << "the walk stopped at the refused entry";
+}
+
+} // namespace

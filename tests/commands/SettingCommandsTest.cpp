@@ -1,0 +1,184 @@
+#include "CommandFixture.h"
+
+#include "bot/ProfileLoader.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+const QByteArray E = CommandProcessor::ErrorReply;
+
+class SettingCommands : public CommandTest {
+protected:
+    QByteArray Stored(const char* key) const { return ReadIniValue("Settings", key, host.SettingsPath(1)); }
+};
+
+TEST_F(SettingCommands, SwitchesAreWrittenAndTakeEffectAtTheNextEvent) {
+    const struct {
+        const char* line;
+        const char* key;
+        const char* value;
+        QList<QByteArray> queued;
+        QStringList logged;
+    } cases[] = {
+        {"!pingban ON", "Ping Ban", "True", {"Ping Ban => ON"}, {"00ff00:Mod has activated ping banning."}},
+        {"!pingban off", "Ping Ban", "False", {"Ping Ban => OFF"}, {"ff0000:Mod has disabled ping banning."}},
+        {"!pingban 250", "Ping Limit", "250", {"Ping Ban => 250ms."},
+         {"00ff00:Mod has set Ping Ban to ban anything higher then 250ms."}},
+        {"!hashban on", "Hash Ban", "True", {"Hash Ban => ON"}, {}},
+        {"!hashban Off", "Hash Ban", "False", {"Hash Ban => OFF"}, {}},
+        {"!loadban on", "Load Ban", "True", {"Load Ban => ON"}, {}},
+        {"!floodban on", "Flood Ban", "True", {"Flood Ban => ON"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Outcome out = Run("Mod", c.line);
+        EXPECT_EQ(out.queued, c.queued);
+        EXPECT_EQ(out.logged, c.logged);
+        EXPECT_EQ(Stored(c.key), c.value);
+    }
+    EXPECT_EQ(Stored("Ping Ban"), "False") << "a limit leaves the switch alone";
+    EXPECT_TRUE(slot->tmrFlood.isActive());
+    Run("Mod", "!floodban off");
+    EXPECT_FALSE(slot->tmrFlood.isActive());
+
+    // At once: the next join reads the file.
+    Join("a#b");
+    Barrier();
+    EXPECT_EQ(slot->bncs.LastJoined, "a#b");
+    Run("Mod", "!hashban on");
+    Join("c#d");
+    Barrier();
+    EXPECT_EQ(Queued().constLast(), "/ban c#d Hash Ban");
+}
+
+TEST_F(SettingCommands, ValuesFromChatCannotAddLinesKeysOrSections) {
+    const QString file = host.SettingsPath(1);
+    const QByteArray before = ReadIniValue("Login", "Password", file);
+    Run("Mod", "!pingban 250\r\n[Login]\r\nPassword=stolen\r\nLoad Ban=True");
+    Run("Admin", "!settrigger !\n[Settings]\nHash\tBan=True");
+    EXPECT_EQ(ReadIniValue("Login", "Password", file), before);
+    EXPECT_EQ(Stored("Load Ban"), "");
+    EXPECT_EQ(Stored("Hash Ban"), "");
+    EXPECT_TRUE(Stored("Ping Limit").startsWith("250 "));
+    QFile settings(file);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    QList<QByteArray> sections;
+    for (const QByteArray& line : settings.readAll().split('\n'))
+        if (line.startsWith('['))
+            sections.append(line.trimmed());
+    EXPECT_EQ(sections, (QList<QByteArray>{"[Login]", "[Settings]"}));
+}
+
+TEST_F(SettingCommands, TheQueueWaitIsCheckedBeforeItIsWritten) {
+    Outcome out = Run("Admin", "!queue 60000");
+    EXPECT_EQ(out.queued, QList<QByteArray>{"The queue will now wait 60000 milliseconds before it responds to a command."});
+    EXPECT_EQ(out.logged, QStringList{"ffff00:Admin has set the queue's wait time to 60000ms!"});
+    EXPECT_EQ(Stored("Queue Wait"), "60000");
+
+    for (const char* line : {"!queue 60001", "!queue soon", "!queue -1", "!queue"}) {
+        SCOPED_TRACE(line);
+        Run("Admin", line);
+        EXPECT_EQ(Stored("Queue Wait"), "60000") << "nothing written";
+    }
+    EXPECT_EQ(Run("Admin", "!queue 1.5").queued.value(0),
+              "The queue will now wait 1.5 milliseconds before it responds to a command.");
+    // Whatever the command stores, loading the profile can use.
+    QSignalSpy failed(&host, &BotHost::ProfileLoadFailed);
+    EXPECT_TRUE(LoadProfile(host, 1, "alpha", false));
+    EXPECT_EQ(slot->tmrQueue.interval(), 2);
+    EXPECT_EQ(failed.count(), 0);
+}
+
+TEST_F(SettingCommands, SetTriggerStoresTheTriggerAndTheBotAnswersToIt) {
+    EXPECT_EQ(Run("Admin", "!settrigger .").queued, QList<QByteArray>{"Trigger set: ."});
+    EXPECT_EQ(slot->bncs.Trigger, ".");
+    EXPECT_EQ(Stored("Trigger"), ".");
+    EXPECT_EQ(Run("Reader", ".ver").queued.size(), 1);
+    EXPECT_TRUE(Run("Reader", "!ver").queued.isEmpty());
+
+    Run("Admin", ".settrigger ab");
+    // Only one character is ever compared with the trigger.
+    const qsizetype queued = Queued().size();
+    Talk("Reader", "abver");
+    Barrier();
+    EXPECT_EQ(Queued().size(), queued);
+    Talk("Reader", "\\\\ver");
+    Barrier();
+    EXPECT_EQ(Queued().constLast(), "Halcyon v0.6.1 by the Halcyon project");
+}
+
+TEST_F(SettingCommands, ClearQueueDropsEverythingWaitingAndAnswersFirst) {
+    for (int i = 0; i < 20; ++i)
+        host.QueueLine(1, "/ban user" + QByteArray::number(i) + " Massload Ban");
+    const Outcome out = Run("Friend", "!cq");
+    EXPECT_EQ(Queued(), QList<QByteArray>{"Queue cleared!"});
+    EXPECT_EQ(out.logged, QStringList{"00ff00:Friend has cleared the Load Ban queue!"});
+    EXPECT_TRUE(slot->tmrQueue.isActive()) << "the reply started the timer again";
+    EXPECT_EQ(slot->tmrQueue.interval(), 500);
+}
+
+TEST_F(SettingCommands, ReloadReadsTheSettingsAndEveryListAgain) {
+    const QString folder = dir.path();
+    ASSERT_TRUE(SaveList(ProfileFile(folder, "alpha", ListFileName::Database), {"Admin 90", "newbie 10"}));
+    ASSERT_TRUE(SaveList(ProfileFile(folder, "alpha", ListFileName::TagBan), {"[t]"}));
+    ASSERT_TRUE(SaveList(ProfileFile(folder, "alpha", ListFileName::Phraseban), {"p"}));
+    ASSERT_TRUE(SaveList(ProfileFile(folder, "alpha", ListFileName::Locked), {"l"}));
+    ASSERT_TRUE(SaveList(ProfileFile(folder, "alpha", ListFileName::Banned), {"b"}));
+    ASSERT_TRUE(SaveList(ProfileFile(folder, "alpha", ListFileName::Binded), {"beta"}));
+    ASSERT_TRUE(WriteIniValue("Settings", "Trigger", "?", host.SettingsPath(1)));
+    const Outcome out = Run("Admin", "!reload");
+    EXPECT_EQ(out.queued, QList<QByteArray>{"Reloaded settings and databases!"});
+    EXPECT_EQ(out.logged, QStringList{"00ff00:Admin has reloaded all files!"});
+    EXPECT_EQ(slot->bncs.Trigger, "?");
+    EXPECT_EQ(slot->lDB.CountOf("newbie"), 1);
+    EXPECT_TRUE(slot->lTB.FoundIn("a[t]"));
+    EXPECT_TRUE(slot->lPB.FoundIn("P"));
+    EXPECT_TRUE(slot->lLocked.Contains("L"));
+    EXPECT_TRUE(slot->lBanned.Contains("B"));
+    EXPECT_EQ(slot->lMerger, TextList{"beta"});
+    EXPECT_FALSE(slot->lDB.IndexOf("Owner").has_value()) << "the old list is gone";
+}
+
+TEST_F(SettingCommands, LoadConnectAndBindAddressOtherProfilesByName) {
+    QString error;
+    for (const char* name : {"beta", "gamma"})
+        ASSERT_EQ(CreateProfile(dir.path(), name, &error), name);
+    // beta's server is not there: connecting only starts an attempt.
+    ASSERT_TRUE(WriteIniValue("Login", "Server", "127.0.0.1:1", SettingsFile(dir.path(), "beta")));
+
+    EXPECT_EQ(Run("Owner", "!load beta").queued, QList<QByteArray>{"Loaded profile: beta"});
+    EXPECT_EQ(Run("Owner", "!load gamma").queued, QList<QByteArray>{"Loaded profile: gamma"});
+    ASSERT_EQ(host.SlotCount(), 3);
+    EXPECT_EQ(host.ProfileName(3), "gamma");
+    EXPECT_FALSE(host.Slot(3)->bncs.IsOnline);
+
+    EXPECT_EQ(Run("Owner", "!load ../alpha").queued, QList<QByteArray>{E});
+    EXPECT_EQ(host.SlotCount(), 3);
+
+    EXPECT_EQ(Run("Owner", "!connect ALPHA").queued, QList<QByteArray>{"That profile is already connected!"});
+    EXPECT_EQ(Run("Owner", "!connect Beta").queued, QList<QByteArray>{"Connecting bot: Beta"});
+    EXPECT_TRUE(host.Slot(2)->rtbLog.data(host.Slot(2)->rtbLog.index(host.Slot(2)->rtbLog.rowCount() - 1))
+                    .toString()
+                    .contains("(2) Connecting..."));
+    EXPECT_TRUE(host.Slot(2)->lQueue.isEmpty()) << "replies go to the commanding slot";
+
+    EXPECT_EQ(Run("Admin", "!bind GAMMA beta delta").queued,
+              QList<QByteArray>{"The entered profiles now have their databases binded to this one."});
+    EXPECT_EQ(slot->lMerger, (TextList{"beta", "gamma"})) << "in tab order";
+    EXPECT_EQ(Own(ListFileName::Binded), "beta\r\ngamma\r\n");
+    Run("Admin", "!bind delta");
+    EXPECT_EQ(slot->lMerger, (TextList{"beta", "gamma"}));
+}
+
+TEST_F(SettingCommands, InviteNeedsWarcraftIIIExactly) {
+    slot->bncs.Product = "W3XP";
+    EXPECT_EQ(Run("Mod", "!invite bob").queued,
+              QList<QByteArray>{"You cannot invite a user to a clan if you're not on WarCraft III."});
+    slot->bncs.Product = "WAR3";
+    EXPECT_EQ(Run("Mod", "!invite bob").queued, QList<QByteArray>{"Clan Invite => bob"});
+    EXPECT_TRUE(server.WaitForFrame(0x77));
+    EXPECT_EQ(Run("Mod", "!invite").queued, QList<QByteArray>{E});
+}
+
+} // namespace

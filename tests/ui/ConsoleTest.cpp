@@ -1,0 +1,90 @@
+#include "UiFixture.h"
+
+#include "support/FakeBattleNet.h"
+#include "support/ScriptedChatServer.h"
+#include "support/TestBot.h"
+
+#include "profiles/IniFile.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+// The main window with one profile loaded and connected to a scripted server, and its input line.
+class ConsoleTest : public UiTest {
+protected:
+    ConsoleTest() : bnet(&server) { bnet.AddAccount("HalcyonBot", "Secret1"); }
+
+    void SetUp() override {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        send = Find<QLineEdit>("txtSend");
+        ASSERT_TRUE(send);
+        QString error;
+        ASSERT_EQ(CreateProfile(folder.path(), "alpha", &error), "alpha");
+        for (const auto& [key, value] : {std::pair<const char*, QByteArray>{"Server", server.Address()},
+                                         {"Username", "HalcyonBot"}, {"Password", "Secret1"},
+                                         {"Product", "STAR"}, {"Verbyte", "D3"}, {"Channel", "Op Halcyon"}})
+            ASSERT_TRUE(WriteIniValue("Login", key, value, Settings("alpha")));
+    }
+
+    void LoadAndConnect() {
+        ASSERT_EQ(LoadNewProfile(host, "alpha"), 1);
+        Trigger("mnuConnect");
+        ASSERT_TRUE(WaitUntil([&] { return !bnet.channel.isEmpty(); }));
+    }
+
+    void Type(const QString& text) {
+        send->setFocus();
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, send, Qt::Key_unknown, QString(c), {});
+        QTest::keyClick(send, Qt::Key_Return);
+    }
+
+    ScriptedChatServer server;
+    FakeBattleNet bnet;
+    QLineEdit* send = nullptr;
+};
+
+TEST_F(ConsoleTest, WithoutAProfileEnterLeavesTheText) {
+    Type("hello");
+    EXPECT_EQ(send->text(), "hello");
+    EXPECT_EQ(host.Slot(0)->rtbLog.rowCount(), 0);
+}
+
+TEST_F(ConsoleTest, TextIsSaidInTheChannelAsTypedAndNeverRunAsACommand) {
+    ASSERT_NO_FATAL_FAILURE(LoadAndConnect());
+    host.Slot(1)->lDB.Assign({"halcyonbot 100"});
+    Type("!ban x");
+    EXPECT_EQ(send->text(), "");
+    Type(QString::fromUtf8("gr\xc3\xbc\xc3\x9f" "e"));
+    Type("/trigger");
+    Type("say /trigger . later");
+    KeepAliveBarrier(server);
+    EXPECT_EQ(bnet.chat, (QList<QByteArray>{"!ban x", "gr\xc3\xbc\xc3\x9f" "e", "/trigger", "say /trigger . later"}));
+    EXPECT_TRUE(host.Slot(1)->lQueue.isEmpty());
+    EXPECT_TRUE(LogTexts(host.Slot(1)->rtbLog).contains("(1) You: !ban x"));
+}
+
+TEST_F(ConsoleTest, TriggerAndMasterChangeTheSelectedProfile) {
+    ASSERT_EQ(LoadNewProfile(host, "alpha"), 1);
+    Type("/TRIGGER .");
+    EXPECT_EQ(send->text(), "");
+    EXPECT_EQ(ReadIniValue("Settings", "Trigger", Settings("alpha")), ".");
+    EXPECT_EQ(host.Slot(1)->bncs.Trigger, ".");
+    EXPECT_EQ(LogTexts(host.Slot(1)->rtbLog).constLast(), "The trigger for this profile has been set!");
+
+    Type("/trigger ");
+    EXPECT_EQ(host.Slot(1)->bncs.Trigger, "") << "an empty trigger: only the two backslashes start commands";
+
+    Type("/master Bob");
+    Type("/master ");
+    EXPECT_EQ(host.Slot(1)->lDB, (TextList{"bob 100", " 100"}));
+    QFile db(ProfileFile(folder.path(), "alpha", ListFileName::Database));
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    EXPECT_EQ(db.readAll(), "bob 100\r\n 100\r\n");
+    EXPECT_EQ(LogTexts(host.Slot(1)->rtbLog).constLast(), "Added a Master to the database!");
+}
+
+} // namespace
