@@ -1,20 +1,17 @@
 #include "bot/Roster.h"
 
-#include "bot/TextCodec.h"
-
 #include <algorithm>
 
-Roster::Roster(QObject* parent) : QAbstractTableModel(parent) {}
+Roster::Roster(QObject* parent) : QObject(parent) {}
 
 void Roster::Clear() {
     m_fullReported = false;
     if (m_rows.empty())
         return;
-    beginResetModel();
     m_rows.clear();
     m_byFoldedName.clear();
     m_byName.clear();
-    endResetModel();
+    emit Changed(0);
 }
 
 void Roster::ShowUser(const QByteArray& name, qint32 ping) {
@@ -32,12 +29,11 @@ void Roster::Add(const QByteArray& name, qint32 ping) {
         return;
     }
     const int row = int(m_rows.size());
-    beginInsertRows({}, row, row);
     const quint64 seq = m_nextSeq++;
     m_rows.push_back({seq, name, ping});
     m_byFoldedName[name.toLower()].append(seq);
     ++m_byName[name];
-    endInsertRows();
+    emit Changed(row);
 }
 
 int Roster::RowOf(quint64 seq) const {
@@ -58,9 +54,8 @@ void Roster::Leave(const QByteArray& name) {
     const auto exact = m_byName.find(m_rows[size_t(row)].name);
     if (--*exact == 0)
         m_byName.erase(exact);
-    beginRemoveRows({}, row, row);
     m_rows.erase(m_rows.begin() + row);
-    endRemoveRows();
+    emit Changed(row);
 }
 
 QList<QByteArray> Roster::Names() const {
@@ -71,19 +66,3 @@ QList<QByteArray> Roster::Names() const {
     return names;
 }
 
-int Roster::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
-
-int Roster::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
-
-QVariant Roster::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= m_rows.size())
-        return {};
-    const Row& row = m_rows[size_t(index.row())];
-    return index.column() == 0 ? QVariant(DecodeBytes(row.name)) : QVariant(QString::number(row.ping));
-}
-
-QVariant Roster::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return {};
-    return section == 0 ? QStringLiteral("Username") : QStringLiteral("Ping");
-}

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QVarLengthArray>
 
 #include <vector>
 
 // The users of a bot's channel, in order of arrival, with their pings. Rows are never updated.
 // Every lookup goes through an index of names, so a join or a leave costs the same whatever the
-// size of the channel; a server cannot make it list more than MaxRows users.
-class Roster : public QAbstractTableModel {
+// size of the channel; a server cannot make it list more than MaxRows users. A view learns of
+// changes through Changed and redraws when it is ready to, not at every join and leave.
+class Roster : public QObject {
     Q_OBJECT
 public:
     static constexpr int MaxRows = 10000;
@@ -29,12 +30,16 @@ public:
 
     QList<QByteArray> Names() const;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    int rowCount() const { return int(m_rows.size()); }
+    // Rows are numbered from 0 here; the number must be below rowCount().
+    const QByteArray& NameAt(int row) const { return m_rows[size_t(row)].name; }
+    qint32 PingAt(int row) const { return m_rows[size_t(row)].ping; }
+    // A number that stays with the row while rows before it come and go.
+    quint64 IdAt(int row) const { return m_rows[size_t(row)].seq; }
 
 signals:
+    // Rows from this one on may differ from before (rows added at the end, removed, or all gone).
+    void Changed(int fromRow);
     // A user was left out because the roster is full; said once until the roster is cleared.
     void Full();
 

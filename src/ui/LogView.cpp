@@ -11,10 +11,19 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int Margin = 3; // pixels left of the text
+
+QStaticText PlainText(const QString& text) {
+    // Drawn, never laid out as rich text: log text from the network stays plain.
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+    return laidOut;
+}
 
 } // namespace
 
@@ -29,8 +38,12 @@ LogView::LogView(ActivityLog* log, QWidget* parent) : QAbstractScrollArea(parent
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus); // arrow and page keys scroll it
 
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(FrameMs);
+    connect(&m_frame, &QTimer::timeout, this, &LogView::Refresh);
     connect(m_log, &QAbstractItemModel::rowsInserted, this, &LogView::OnRowsInserted);
     connect(m_log, &QAbstractItemModel::modelReset, this, [this] {
+        m_rows.clear();
         m_measuredWidth = 0;
         UpdateScrollBars();
         viewport()->update();
@@ -48,6 +61,16 @@ int LogView::FirstVisibleRow() const { return verticalScrollBar()->value(); }
 bool LogView::IsAtBottom() const { return verticalScrollBar()->value() >= verticalScrollBar()->maximum(); }
 
 void LogView::OnRowsInserted() {
+    m_pending = true;
+    // Hidden, the view waits to be shown; on show, at most one frame later.
+    if (isVisible() && !m_frame.isActive())
+        m_frame.start();
+}
+
+void LogView::Refresh() {
+    if (!m_pending)
+        return;
+    m_pending = false;
     const bool follow = IsAtBottom();
     UpdateScrollBars();
     if (follow)
@@ -62,7 +85,10 @@ void LogView::UpdateScrollBars() {
     v->setRange(0, std::max(0, m_log->rowCount() - inSight));
     v->setPageStep(inSight);
     v->setSingleStep(1);
+    UpdateWidth();
+}
 
+void LogView::UpdateWidth() {
     QScrollBar* h = horizontalScrollBar();
     const int charWidth = std::max(1, fontMetrics().averageCharWidth());
     const qint64 contentWidth = std::max(qint64(m_log->WidestRow()) * charWidth, m_measuredWidth) + 2 * Margin;
@@ -71,59 +97,57 @@ void LogView::UpdateScrollBars() {
     h->setSingleStep(charWidth * 2);
 }
 
+const LogView::Row& LogView::LaidOut(int row) {
+    auto cached = m_rows.find(row);
+    if (cached != m_rows.end())
+        return *cached;
+    Row laidOut;
+    int x = 0;
+    auto add = [&](QStringView text, QColor colour) {
+        if (text.isEmpty())
+            return;
+        Piece piece{PlainText(text.toString()), colour, x};
+        x += int(std::ceil(piece.text.size().width()));
+        laidOut.pieces.append(std::move(piece));
+    };
+    add(m_log->RowTimeStamp(row), Qt::white);
+    for (const ActivityLog::Run& run : m_log->RowRuns(row))
+        add(run.text, QColor::fromRgba(run.colour));
+    laidOut.width = x;
+    if (x > m_measuredWidth) {
+        m_measuredWidth = x;
+        QMetaObject::invokeMethod(this, &LogView::UpdateWidth, Qt::QueuedConnection);
+    }
+    return *m_rows.insert(row, std::move(laidOut));
+}
+
 void LogView::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
     p.fillRect(event->rect(), Qt::black);
     p.setFont(font());
 
-    const QFontMetrics fm = fontMetrics();
     const int rowHeight = RowHeight();
     const int width = viewport()->width();
     const int first = FirstVisibleRow() + event->rect().top() / rowHeight;
     const int last = std::min(m_log->rowCount() - 1, FirstVisibleRow() + event->rect().bottom() / rowHeight);
     const int left = Margin - horizontalScrollBar()->value();
 
-    // Drawn, never laid out as rich text: log text from the network stays plain. A long run is measured
-    // and drawn a slice at a time, and only as far as the view reaches.
-    constexpr qsizetype Slice = 128;
-    auto draw = [&](QStringView text, QColor colour, int& x, int baseline) {
-        p.setPen(colour);
-        while (!text.isEmpty() && x < width) {
-            qsizetype n = std::min(Slice, text.size());
-            if (n < text.size() && text[n - 1].isHighSurrogate())
-                --n;
-            const QString s = QString::fromRawData(text.data(), n);
-            const int advance = fm.horizontalAdvance(s);
-            if (x + advance > 0)
-                p.drawText(QPoint(x, baseline), s);
-            x += advance;
-            text = text.mid(n);
-        }
-    };
-
-    const bool atRightEnd = horizontalScrollBar()->value() >= horizontalScrollBar()->maximum();
-    qint64 overflow = 0;
     for (int row = first; row <= last; ++row) {
         const int top = (row - FirstVisibleRow()) * rowHeight;
-        const int baseline = top + fm.ascent();
-        int x = left;
-        const QString stamp = m_log->RowTimeStamp(row);
-        if (!stamp.isEmpty())
-            draw(stamp, Qt::white, x, baseline);
-        const QList<ActivityLog::Run> runs = m_log->RowRuns(row);
-        for (const ActivityLog::Run& run : runs)
-            draw(run.text, QColor::fromRgba(run.colour), x, baseline);
-        if (atRightEnd && x >= width) {
-            // Scrolled as far as the estimate allows, and the row goes on: measure all of it.
-            qint64 full = fm.horizontalAdvance(stamp);
-            for (const ActivityLog::Run& run : runs)
-                full += fm.horizontalAdvance(QString::fromRawData(run.text.data(), run.text.size()));
-            overflow = std::max(overflow, full);
+        for (const Piece& piece : LaidOut(row).pieces) {
+            const int x = left + piece.x;
+            if (x >= width)
+                break;
+            if (x + piece.text.size().width() <= 0)
+                continue;
+            p.setPen(piece.colour);
+            p.drawStaticText(x, top, piece.text);
         }
     }
-    if (overflow > m_measuredWidth) {
-        m_measuredWidth = overflow;
-        QMetaObject::invokeMethod(this, &LogView::UpdateScrollBars, Qt::QueuedConnection);
+    // Rows far from sight are laid out again if they come back.
+    if (m_rows.size() > 4 * (last - first + 1) + 256) {
+        for (auto it = m_rows.begin(); it != m_rows.end();)
+            it = (it.key() < first - 64 || it.key() > last + 64) ? m_rows.erase(it) : std::next(it);
     }
 }
 
@@ -135,9 +159,16 @@ void LogView::resizeEvent(QResizeEvent* event) {
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
+void LogView::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    Refresh();
+}
+
 void LogView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        m_rows.clear();
+        m_measuredWidth = 0;
         UpdateScrollBars();
         viewport()->update();
     }

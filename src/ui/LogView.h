@@ -1,16 +1,25 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QStaticText>
+#include <QTimer>
 
 class ActivityLog;
 
 // Shows one slot's activity log: one fixed-height line per model row, the time stamp in white and
 // then the coloured runs, on black. It paints straight from the model and only the rows in sight,
-// so a log of millions of lines stays as quick as a short one. While scrolled to the bottom it
-// follows new lines; scrolled elsewhere, it stays put.
+// so a log of millions of lines stays as quick as a short one; new lines are gathered and drawn at
+// most once a frame, a row's text is laid out once while it stays near sight, and a hidden view
+// does no work until it is shown. While scrolled to the bottom it follows new lines; scrolled
+// elsewhere, it stays put.
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
 public:
+    static constexpr int FrameMs = 33;
+
     explicit LogView(ActivityLog* log, QWidget* parent = nullptr);
 
     ActivityLog* Log() const { return m_log; }
@@ -20,21 +29,42 @@ public:
     bool IsAtBottom() const;
     // The whole log as plain text, a line per row.
     QString AllText() const;
+    // Whether the view has taken in every line of the log (lines wait for the next frame).
+    bool IsCurrent() const { return !m_pending; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // A row as drawn: its pieces laid out, each with its colour and where it starts.
+    struct Piece {
+        QStaticText text;
+        QColor colour;
+        int x;
+    };
+    struct Row {
+        QList<Piece> pieces;
+        int width = 0;
+    };
+
     void OnRowsInserted();
+    void Refresh();
     void UpdateScrollBars();
+    // The horizontal range only: rows laid out wider than estimated.
+    void UpdateWidth();
     int RowsInSight() const;
+    const Row& LaidOut(int row);
 
     ActivityLog* m_log;
+    QTimer m_frame;
+    bool m_pending = false; // rows came in since the last frame
+    QHash<int, Row> m_rows; // rows lately in sight
     // Rows are as wide as their glyphs, which the log's count of characters only estimates: rows
-    // found wider at the right edge widen the range here.
+    // laid out wider widen the range here.
     qint64 m_measuredWidth = 0;
 };

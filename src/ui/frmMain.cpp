@@ -6,6 +6,7 @@
 #include "bot/ProfileLoader.h"
 #include "ui/AppIcon.h"
 #include "ui/LogView.h"
+#include "ui/RosterView.h"
 #include "ui/Notice.h"
 #include "ui/frmAbout.h"
 #include "ui/frmCreate.h"
@@ -16,7 +17,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontDatabase>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -25,7 +25,6 @@
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTabBar>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -193,17 +192,7 @@ void frmMain::AddSlotViews(int slot) {
     auto* log = new LogView(&s->rtbLog);
     m_logs->insertWidget(slot, log);
 
-    auto* roster = new QTreeView;
-    roster->setModel(&s->lvChannel);
-    roster->setRootIsDecorated(false);
-    roster->setSortingEnabled(false);
-    roster->setItemsExpandable(false);
-    roster->setUniformRowHeights(true);
-    roster->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    roster->header()->setStretchLastSection(false);
-    roster->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    roster->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    m_rosters->insertWidget(slot, roster);
+    m_rosters->insertWidget(slot, new RosterView(&s->lvChannel));
 }
 
 void frmMain::OnSlotAdded(int slot) {

@@ -80,7 +80,7 @@ TEST_F(BotHostTest, LogonIsLoggedWithTheSlotNumberAndTheRosterFills) {
                                        "ffff00:(2) Joined channel: |ffffff:Op Halcyon",
                                    }));
     EXPECT_EQ(slot->lvChannel.Names(), (QList<QByteArray>{"HalcyonBot", "ann", "bob"}));
-    EXPECT_EQ(slot->lvChannel.data(slot->lvChannel.index(2, 1)).toString(), QStringLiteral("250"));
+    EXPECT_EQ(slot->lvChannel.PingAt(2), 250);
     EXPECT_EQ(host.Slot(1)->rtbLog.rowCount(), 0);
 
     // Joins and leaves keep the roster; a new channel empties it first.

@@ -11,8 +11,7 @@ namespace {
 QByteArray Rows(const Roster& roster) {
     QByteArray out;
     for (int i = 0; i < roster.rowCount(); ++i)
-        out += roster.data(roster.index(i, 0)).toString().toUtf8() + '/' +
-               roster.data(roster.index(i, 1)).toString().toUtf8() + ' ';
+        out += roster.NameAt(i) + '/' + QByteArray::number(roster.PingAt(i)) + ' ';
     return out.trimmed();
 }
 
@@ -26,8 +25,6 @@ TEST(Roster, ShowUserKeepsArrivalOrderAndSkipsExactDuplicatesOnly) {
     roster.ShowUser("bob", 99);
     roster.ShowUser("Bob", 5);
     EXPECT_EQ(Rows(roster), "ann/10 bob/-1 cid/300 Bob/5");
-    EXPECT_EQ(roster.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Username"));
-    EXPECT_EQ(roster.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Ping"));
 }
 
 TEST(Roster, JoinsAlwaysAddAndALeaveRemovesTheFirstMatchInAnyCase) {
@@ -117,7 +114,7 @@ TEST(Roster, IndexAgreesWithAScanOfTheRows) {
     }
     ASSERT_GT(model.size(), 0);
     for (int i = 0; i < model.size(); ++i) {
-        EXPECT_EQ(roster.data(roster.index(i, 0)).toString().toUtf8(), model[i].name) << i;
-        EXPECT_EQ(roster.data(roster.index(i, 1)).toString(), QString::number(model[i].ping)) << i;
+        EXPECT_EQ(roster.NameAt(i), model[i].name) << i;
+        EXPECT_EQ(roster.PingAt(i), model[i].ping) << i;
     }
 }

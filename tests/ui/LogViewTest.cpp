@@ -1,3 +1,5 @@
+#include "support/Wait.h"
+
 #include "bot/ActivityLog.h"
 #include "ui/LogView.h"
 
@@ -40,6 +42,8 @@ struct ViewTest : ::testing::Test {
         view.resize(400, 200);
         view.show();
     }
+    // New lines are drawn at the next frame: waits until the view has caught up with the log.
+    void Settle() { ASSERT_TRUE(WaitUntil([&] { return view.IsCurrent(); })); }
     ActivityLog log;
     LogView view{&log};
 };
@@ -49,6 +53,7 @@ struct ViewTest : ::testing::Test {
 TEST_F(ViewTest, MillionRowsPaintOneScreen) {
     Fill(log, 1'000'000);
     view.resize(400, 300);
+    Settle();
     const QImage frame = view.grab().toImage();
 
     ASSERT_EQ(log.rowCount(), 1'000'000);
@@ -61,6 +66,7 @@ TEST_F(ViewTest, MillionRowsPaintOneScreen) {
 TEST_F(ViewTest, PaintsTheRowsInSight) {
     log.Append({{Red, "first line"}}, Noon);
     Fill(log, 100);
+    Settle();
     ASSERT_TRUE(view.IsAtBottom());
     EXPECT_FALSE(HasColour(view.grab().toImage(), QColor::fromRgba(Red)));
     view.verticalScrollBar()->setValue(0);
@@ -69,6 +75,7 @@ TEST_F(ViewTest, PaintsTheRowsInSight) {
 
 TEST_F(ViewTest, FollowsNewLinesOnlyFromTheBottom) {
     Fill(log, 100);
+    Settle();
     // (row scrolled to before the new line, or -1 for the bottom; where the view must be after it)
     const struct {
         int scrolledTo;
@@ -80,6 +87,7 @@ TEST_F(ViewTest, FollowsNewLinesOnlyFromTheBottom) {
         QScrollBar* bar = view.verticalScrollBar();
         bar->setValue(c.scrolledTo < 0 ? bar->maximum() : c.scrolledTo);
         log.Append({{Yellow, "new"}}, Noon);
+        Settle();
         EXPECT_EQ(view.IsAtBottom(), c.atBottomAfter);
         EXPECT_EQ(view.FirstVisibleRow(), c.firstRowAfter < 0 ? bar->maximum() : c.firstRowAfter);
         EXPECT_EQ(bar->maximum(), log.rowCount() - bar->pageStep());
@@ -88,8 +96,10 @@ TEST_F(ViewTest, FollowsNewLinesOnlyFromTheBottom) {
 
 TEST_F(ViewTest, HorizontalRangeFollowsTheWidestRow) {
     Fill(log, 10);
+    Settle();
     EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
     log.Append({{Cyan, QString(400, 'x')}}, Noon);
+    Settle();
     EXPECT_GE(view.horizontalScrollBar()->maximum(),
               400 * view.fontMetrics().averageCharWidth() - view.viewport()->width());
 
@@ -100,6 +110,7 @@ TEST_F(ViewTest, HorizontalRangeFollowsTheWidestRow) {
 
 TEST_F(ViewTest, ALongRowScrolledToItsEndShowsItsTail) {
     log.Append({{Red, QString(ActivityLog::MaxPieceLength, 'x')}, {Green, "tail"}}, Noon);
+    Settle();
     QScrollBar* h = view.horizontalScrollBar();
     EXPECT_FALSE(HasColour(view.grab().toImage(), QColor::fromRgba(Green)));
     // The range is an estimate; scrolled to its end, the view finds the row goes on and lets it be

@@ -1,0 +1,166 @@
+#include "ui/RosterView.h"
+
+#include "bot/Roster.h"
+#include "bot/TextCodec.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStandardItemModel>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int Margin = 3; // pixels left of a column's text
+
+} // namespace
+
+RosterView::RosterView(Roster* roster, QWidget* parent) : QAbstractScrollArea(parent), m_roster(roster) {
+    auto* titles = new QStandardItemModel(0, 2, this);
+    titles->setHorizontalHeaderLabels({QStringLiteral("Username"), QStringLiteral("Ping")});
+    m_header = new QHeaderView(Qt::Horizontal, this);
+    m_header->setModel(titles);
+    m_header->setSectionsClickable(false);
+    m_header->setStretchLastSection(false);
+    m_header->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_header->setSectionResizeMode(1, QHeaderView::Fixed);
+    connect(m_header, &QHeaderView::sectionResized, viewport(), qOverload<>(&QWidget::update));
+
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(FrameMs);
+    connect(&m_frame, &QTimer::timeout, this, &RosterView::Refresh);
+    connect(m_roster, &Roster::Changed, this, &RosterView::OnChanged);
+    LayoutHeader();
+    UpdateScrollRange();
+}
+
+int RosterView::RowHeight() const { return std::max(1, fontMetrics().lineSpacing() + 2); }
+
+int RosterView::RowsInSight() const { return std::max(1, viewport()->height() / RowHeight()); }
+
+int RosterView::FirstVisibleRow() const { return verticalScrollBar()->value(); }
+
+int RosterView::RowAt(QPoint point) const {
+    const int row = FirstVisibleRow() + point.y() / RowHeight();
+    return point.y() >= 0 && row < m_roster->rowCount() ? row : -1;
+}
+
+void RosterView::OnChanged(int fromRow) {
+    m_changedFrom = m_changedFrom < 0 ? fromRow : std::min(m_changedFrom, fromRow);
+    // Hidden, the view waits to be shown; on show, at most one frame later.
+    if (isVisible() && !m_frame.isActive())
+        m_frame.start();
+}
+
+void RosterView::Refresh() {
+    if (m_changedFrom < 0)
+        return;
+    const int changedFrom = std::exchange(m_changedFrom, -1);
+    const int first = FirstVisibleRow();
+    UpdateScrollRange();
+    // Rows below the last one in sight can change without a pixel changing.
+    if (changedFrom <= first + RowsInSight() || FirstVisibleRow() != first)
+        viewport()->update();
+    // Names of rows that are gone, or far from sight, are laid out again when needed.
+    if (m_names.size() > 4 * RowsInSight() + 64)
+        m_names.clear();
+}
+
+void RosterView::LayoutHeader() {
+    const int header = m_header->sizeHint().height();
+    setViewportMargins(0, header, 0, 0);
+    const QRect area = viewport()->geometry();
+    m_header->setGeometry(area.left(), area.top() - header, area.width(), header);
+    m_header->resizeSection(1, fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 2 * Margin);
+}
+
+void RosterView::UpdateScrollRange() {
+    QScrollBar* v = verticalScrollBar();
+    const int inSight = RowsInSight();
+    v->setRange(0, std::max(0, m_roster->rowCount() - inSight));
+    v->setPageStep(inSight);
+    v->setSingleStep(1);
+}
+
+const QStaticText& RosterView::NameText(int row) {
+    const quint64 id = m_roster->IdAt(row);
+    auto cached = m_names.find(id);
+    if (cached == m_names.end()) {
+        // Names come from the network: always plain text.
+        QStaticText text(DecodeBytes(m_roster->NameAt(row)));
+        text.setTextFormat(Qt::PlainText);
+        text.setPerformanceHint(QStaticText::AggressiveCaching);
+        cached = m_names.insert(id, text);
+    }
+    return *cached;
+}
+
+void RosterView::paintEvent(QPaintEvent* event) {
+    QPainter p(viewport());
+    p.setPen(palette().color(QPalette::Text));
+    const int rowHeight = RowHeight();
+    const int first = FirstVisibleRow() + event->rect().top() / rowHeight;
+    const int last = std::min(m_roster->rowCount() - 1, FirstVisibleRow() + event->rect().bottom() / rowHeight);
+    const int nameLeft = m_header->sectionViewportPosition(0) + Margin;
+    const int nameWidth = m_header->sectionSize(0) - 2 * Margin;
+    const int pingLeft = m_header->sectionViewportPosition(1) + Margin;
+    const int pingWidth = m_header->sectionSize(1) - 2 * Margin;
+    const int textTop = (rowHeight - fontMetrics().lineSpacing()) / 2;
+    for (int row = first; row <= last; ++row) {
+        const int top = (row - FirstVisibleRow()) * rowHeight;
+        p.save();
+        p.setClipRect(nameLeft, top, nameWidth, rowHeight);
+        p.drawStaticText(nameLeft, top + textTop, NameText(row));
+        p.restore();
+        p.drawText(QRect(pingLeft, top, pingWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::number(m_roster->PingAt(row)));
+    }
+}
+
+void RosterView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    LayoutHeader();
+    UpdateScrollRange();
+}
+
+void RosterView::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    // Whatever changed while hidden.
+    m_changedFrom = 0;
+    Refresh();
+}
+
+void RosterView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_names.clear();
+        LayoutHeader();
+        UpdateScrollRange();
+        viewport()->update();
+    }
+}
+
+void RosterView::scrollContentsBy(int, int) { viewport()->update(); }
+
+void RosterView::contextMenuEvent(QContextMenuEvent* event) {
+    const int row = RowAt(viewport()->mapFromGlobal(event->globalPos()));
+    if (row < 0)
+        return;
+    const QString name = DecodeBytes(m_roster->NameAt(row));
+    // popup(), not exec(): no nested event loop while the bots keep running.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Copy Name"), this, [name] { QGuiApplication::clipboard()->setText(name); });
+    menu->popup(event->globalPos());
+}

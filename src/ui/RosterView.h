@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QStaticText>
+#include <QTimer>
+
+class QHeaderView;
+class Roster;
+
+// Shows one slot's channel roster in two columns, "Username" and "Ping": one fixed-height line per
+// user, painted straight from the roster and only the rows in sight. Changes are gathered and drawn
+// at most once a frame, and only when they reach the rows in sight; a hidden view does no work
+// until it is shown. So a flood of joins and leaves costs the view next to nothing per event.
+class RosterView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int FrameMs = 33;
+
+    explicit RosterView(Roster* roster, QWidget* parent = nullptr);
+
+    Roster* Model() const { return m_roster; }
+    QHeaderView* Header() const { return m_header; }
+    int RowHeight() const;
+    int FirstVisibleRow() const;
+    // The row under a point of the viewport; -1 for none.
+    int RowAt(QPoint point) const;
+    // Whether the view has taken in every change of the roster (changes wait for the next frame).
+    bool IsCurrent() const { return m_changedFrom < 0; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void OnChanged(int fromRow);
+    void Refresh();
+    void LayoutHeader();
+    void UpdateScrollRange();
+    int RowsInSight() const;
+    const QStaticText& NameText(int row);
+
+    Roster* m_roster;
+    QHeaderView* m_header;
+    QTimer m_frame;
+    int m_changedFrom = -1; // the first row that may have changed since the last frame; -1 for none
+    QHash<quint64, QStaticText> m_names; // laid-out names of the rows lately in sight, by row id
+};

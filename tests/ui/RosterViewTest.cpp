@@ -1,0 +1,128 @@
+#include "support/Wait.h"
+
+#include "bot/ActivityLog.h"
+#include "bot/Roster.h"
+#include "ui/LogView.h"
+#include "ui/RosterView.h"
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counts the paints a widget really gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+struct RosterViewTest : ::testing::Test {
+    RosterViewTest() {
+        view.resize(200, 300);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    void Settle() { ASSERT_TRUE(WaitUntil([&] { return view.IsCurrent(); })); }
+
+    Roster roster;
+    RosterView view{&roster};
+};
+
+TEST_F(RosterViewTest, ShowsTheColumnsAndScrollsOverEveryRow) {
+    const QAbstractItemModel* titles = view.Header()->model();
+    EXPECT_EQ(titles->headerData(0, Qt::Horizontal).toString(), "Username");
+    EXPECT_EQ(titles->headerData(1, Qt::Horizontal).toString(), "Ping");
+    for (int i = 0; i < 100; ++i)
+        roster.Add("user" + QByteArray::number(i), i);
+    Settle();
+    QScrollBar* bar = view.verticalScrollBar();
+    EXPECT_EQ(bar->maximum(), 100 - bar->pageStep());
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(view.RowAt(QPoint(5, (bar->pageStep() - 1) * view.RowHeight() + 1)), 99);
+    EXPECT_EQ(view.RowAt(QPoint(5, bar->pageStep() * view.RowHeight() + 1)), -1);
+    roster.Clear();
+    Settle();
+    EXPECT_EQ(bar->maximum(), 0);
+}
+
+TEST_F(RosterViewTest, AFloodOfJoinsAndLeavesIsDrawnAtMostOnceAFrame) {
+    PaintCounter counter(view.viewport());
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 500) {
+        for (int i = 0; i < 50; ++i) {
+            roster.Add("flooder", 1);
+            roster.Leave("flooder");
+        }
+        roster.Add("stays" + QByteArray::number(clock.elapsed()), 2);
+        QTest::qWait(1);
+    }
+    Settle();
+    EXPECT_LE(counter.paints, clock.elapsed() / RosterView::FrameMs + 3);
+    EXPECT_GT(counter.paints, 0);
+}
+
+TEST_F(RosterViewTest, ChangesOutOfSightOrWhileHiddenDrawNothing) {
+    for (int i = 0; i < 200; ++i)
+        roster.Add("user" + QByteArray::number(i), i);
+    Settle();
+    QTest::qWait(2 * RosterView::FrameMs); // the paint that drew them
+    PaintCounter counter(view.viewport());
+    for (int i = 0; i < 100; ++i) {
+        roster.Add("late", 1);
+        roster.Leave("late");
+    }
+    QTest::qWait(3 * RosterView::FrameMs);
+    EXPECT_EQ(counter.paints, 0) << "the rows in sight did not change";
+
+    view.hide();
+    for (int i = 0; i < 100; ++i)
+        roster.Leave("user" + QByteArray::number(i));
+    QTest::qWait(3 * RosterView::FrameMs);
+    EXPECT_EQ(counter.paints, 0);
+    view.show();
+    Settle();
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), 100 - view.verticalScrollBar()->pageStep());
+}
+
+TEST(LogViewFrames, LinesArriveAtMostOnceAFrameAndNotWhileHidden) {
+    ActivityLog log;
+    LogView view(&log);
+    view.resize(400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    PaintCounter counter(view.viewport());
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 500) {
+        for (int i = 0; i < 20; ++i)
+            log.Append({{LogColour::Green, QStringLiteral("a line")}});
+        QTest::qWait(1);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return view.IsCurrent(); }));
+    EXPECT_LE(counter.paints, clock.elapsed() / LogView::FrameMs + 3);
+    EXPECT_TRUE(view.IsAtBottom());
+
+    view.hide();
+    counter.paints = 0;
+    for (int i = 0; i < 1000; ++i)
+        log.Append({{LogColour::Green, QStringLiteral("while hidden")}});
+    QTest::qWait(3 * LogView::FrameMs);
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_FALSE(view.IsCurrent());
+    view.show();
+    ASSERT_TRUE(WaitUntil([&] { return view.IsCurrent(); }));
+    EXPECT_TRUE(view.IsAtBottom());
+}
+
+} // namespace
