@@ -20,6 +20,7 @@ BotHost::BotHost(const QString& programFolder, QObject* parent)
     : QObject(parent), m_programFolder(programFolder) {
     m_slots.push_back(std::make_unique<BotSlot>(0));
     m_profileNames.emplace_back();
+    m_switches.emplace_back();
 }
 
 BotHost::~BotHost() = default;
@@ -36,6 +37,7 @@ int BotHost::AppendSlot(const QString& profileName) {
     const int index = int(m_slots.size());
     m_slots.push_back(std::make_unique<BotSlot>(index));
     m_profileNames.push_back(profileName);
+    m_switches.emplace_back().path = SettingsFile(m_programFolder, profileName);
     BotSlot* slot = m_slots.back().get();
     slot->bncs.SetInvitationRecord(&m_invitation);
     Route(slot);
@@ -63,18 +65,27 @@ void BotHost::QueueLine(int slot, const QByteArray& line) {
         s->lQueue.QueueLine(line);
 }
 
-QString BotHost::SettingsPath(int slot) const { return SettingsFile(m_programFolder, ProfileName(slot)); }
-
-QByteArray BotHost::Setting(int slot, const char* key) {
-    if (slot <= 0 || slot > SlotCount())
-        return {};
-    return m_settings.Read("Settings", key, SettingsPath(slot));
+QString BotHost::SettingsPath(int slot) const {
+    return slot > 0 && slot <= SlotCount() ? m_switches[size_t(slot)].path : SettingsFile(m_programFolder, {});
 }
 
-IniValues BotHost::Settings(int slot) {
+const ModerationSwitches& BotHost::Switches(int slot) {
+    static const ModerationSwitches none;
     if (slot <= 0 || slot > SlotCount())
-        return {};
-    return m_settings.Values(SettingsPath(slot));
+        return none;
+    SlotSwitches& s = m_switches[size_t(slot)];
+    const quint64 reads = Slot(slot)->bncs.ChatReads();
+    if (s.looked && s.reads == reads && s.writes == IniWriteCount())
+        return s.switches;
+    const SettingsCache::Parsed& parsed = m_settings.Values(s.path);
+    if (parsed.version != s.version) {
+        s.switches = ModerationSwitches::From(parsed.values);
+        s.version = parsed.version;
+    }
+    s.looked = true;
+    s.reads = reads;
+    s.writes = IniWriteCount();
+    return s.switches;
 }
 
 void BotHost::PruneBans(const QByteArray& message) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bot/ActivityLog.h"
+#include "bot/ModerationSwitches.h"
 #include "bot/SlotSelection.h"
 #include "client/PendingClanInvitation.h"
 #include "profiles/SettingsCache.h"
@@ -45,12 +46,13 @@ public:
     // Every reply, command-issued kick or ban, join-time ban and flood ban goes out this way.
     void QueueLine(int slot, const QByteArray& line);
 
-    // The slot's settings file, and a value of its "Settings" section read at this moment (a hand
-    // edit of the file counts at once; the file is parsed again only when it changed).
+    // The slot's settings file.
     QString SettingsPath(int slot) const;
-    QByteArray Setting(int slot, const char* key);
-    // The whole settings file, for a handler that reads several values of one moment.
-    IniValues Settings(int slot);
+    // The switches of the slot's settings file as they stand for the event being handled. The file
+    // is looked at once for each read from the slot's connection (the events of one read arrived
+    // together) and again after each settings write of this program, so a hand edit counts from
+    // the next read on; it is parsed again only when it changed.
+    const ModerationSwitches& Switches(int slot);
 
     // The talk-time handler found a command line: the command processor takes it from here.
     void EnterCommand(int slot, const QByteArray& speaker, const QByteArray& line) {
@@ -93,6 +95,17 @@ private:
     QString m_programFolder;
     std::vector<std::unique_ptr<BotSlot>> m_slots;
     std::vector<QString> m_profileNames;
+    struct SlotSwitches {
+        QString path;
+        ModerationSwitches switches;
+        quint64 version = 0; // of the parse they were drawn from
+        // When the file was last looked at: the connection's reads and the program's settings
+        // writes at that moment.
+        quint64 reads = 0;
+        quint64 writes = 0;
+        bool looked = false;
+    };
+    std::vector<SlotSwitches> m_switches;
     SlotSelection m_selection;
     SettingsCache m_settings;
     PendingClanInvitation m_invitation;

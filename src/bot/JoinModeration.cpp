@@ -16,33 +16,27 @@ constexpr char LineEnd[] = "\r\n";
 void OnUserJoin(BotHost& host, BotSlot& slot, const QByteArray& name, qint32 ping, qint32 flags) {
     const int n = slot.Index;
     BNCS& client = slot.bncs;
-    // Read once for the join: one look at the file, however many rules need it.
-    const IniValues settings = host.Settings(n);
-    auto setting = [&](const char* key) { return IniValue(settings, "Settings", key); };
-    auto on = [&](const char* key) { return setting(key) == "True"; };
+    const ModerationSwitches on = host.Switches(n);
     auto ban = [&](const char* reason) { host.QueueLine(n, "/ban " + name + reason); };
 
-    if (on("Load Ban") && client.LoadDetect < MaxCountedJoins) {
+    if (on.loadBan && client.LoadDetect < MaxCountedJoins) {
         ++client.LoadDetect;
-        client.AllJoined += name + LineEnd;
+        client.AllJoined += name;
+        client.AllJoined += LineEnd;
         if (!slot.tmrLoad.isActive())
             slot.tmrLoad.start();
     }
     if (slot.lBanned.Contains(name))
         return ban(" Auto Banned");
-    if (on("Hash Ban") && name.contains('#'))
+    if (on.hashBan && name.contains('#'))
         return ban(" Hash Ban");
     // The squelched bit, whatever else the server sets: a squelched user's first join after the
     // bot logs on also carries the no-UDP flag.
     if (flags & SquelchedFlag)
         return ban(" IP Banned");
-    if (on("Ping Ban")) {
-        // A limit that is not a whole number bans nobody.
-        bool ok = false;
-        const qint64 limit = setting("Ping Limit").toLongLong(&ok);
-        if (ok && ping >= limit)
-            return ban(" Ping Ban");
-    }
+    // A limit that is not a whole number bans nobody.
+    if (on.pingBan && on.pingLimit && ping >= *on.pingLimit)
+        return ban(" Ping Ban");
     if (slot.lTB.FoundIn(name))
         return ban(" Tagban");
     slot.lvChannel.Add(name, ping);
@@ -58,8 +52,12 @@ void OnLoadTick(BotHost& host, BotSlot& slot) {
             qsizetype end = joined.indexOf(LineEnd, start);
             if (end < 0)
                 end = joined.size();
-            if (end > start)
-                host.QueueLine(slot.Index, "/ban " + joined.mid(start, end - start) + " Massload Ban");
+            if (end > start) {
+                QByteArray line;
+                line.reserve(sizeof("/ban ") + end - start + sizeof(" Massload Ban"));
+                line.append("/ban ").append(joined.constData() + start, end - start).append(" Massload Ban");
+                host.QueueLine(slot.Index, line);
+            }
             start = end + qsizetype(sizeof(LineEnd) - 1);
         }
     }

@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QByteArrayView BanCommand = "/ban ";
@@ -54,10 +56,8 @@ void OutputQueue::QueueLine(const QByteArray& line) {
         }
         return;
     }
-    const quint64 seq = m_frontSeq + m_lines.size();
     m_lines.push_back({line});
     ++m_count;
-    IndexBans(line, seq, true);
     m_pace = Pace(m_count);
     // A running timer keeps its countdown and takes the new pace at its next tick: restarting it at
     // every line would send nothing for as long as lines keep coming faster than the pace.
@@ -70,13 +70,34 @@ void OutputQueue::QueueLine(const QByteArray& line) {
 void OutputQueue::Clear() {
     m_lines.clear();
     m_bans.clear();
+    m_indexedEnd = 0;
     m_frontSeq = 0;
     m_count = 0;
     m_fullReported = false;
     m_timer.stop();
 }
 
+void OutputQueue::IndexNewLines() {
+    const quint64 end = m_frontSeq + m_lines.size();
+    for (quint64 seq = std::max(m_indexedEnd, m_frontSeq); seq < end; ++seq) {
+        const Line& line = m_lines[size_t(seq - m_frontSeq)];
+        if (line.queued)
+            IndexBans(line.text, seq, true);
+    }
+    m_indexedEnd = end;
+}
+
+QByteArray OutputQueue::PopFront() {
+    QByteArray text = std::move(m_lines.front().text);
+    if (m_frontSeq < m_indexedEnd)
+        IndexBans(text, m_frontSeq, false);
+    m_lines.pop_front();
+    ++m_frontSeq;
+    return text;
+}
+
 void OutputQueue::PruneBans(const QByteArray& name) {
+    IndexNewLines();
     // Every key that begins with the name is a line that contains "/ban " + name.
     for (auto it = m_bans.lower_bound(name); it != m_bans.end() && it->first.startsWith(name);) {
         Line& line = m_lines[size_t(it->second - m_frontSeq)];
@@ -90,11 +111,8 @@ void OutputQueue::PruneBans(const QByteArray& name) {
 }
 
 void OutputQueue::DropPrunedFront() {
-    while (!m_lines.empty() && !m_lines.front().queued) {
-        IndexBans(m_lines.front().text, m_frontSeq, false);
-        m_lines.pop_front();
-        ++m_frontSeq;
-    }
+    while (!m_lines.empty() && !m_lines.front().queued)
+        PopFront();
     if (m_lines.empty())
         m_fullReported = false;
 }
@@ -106,10 +124,7 @@ void OutputQueue::Tick() {
         return;
     }
     // Taken off first: sending may lead to handlers that queue lines of their own.
-    const QByteArray text = std::move(m_lines.front().text);
-    IndexBans(text, m_frontSeq, false);
-    m_lines.pop_front();
-    ++m_frontSeq;
+    const QByteArray text = PopFront();
     --m_count;
     DropPrunedFront();
     if (m_timer.interval() != m_pace)

@@ -48,6 +48,10 @@ private:
 
     void Tick();
     void IndexBans(const QByteArray& text, quint64 seq, bool add);
+    // Takes the lines added since the last ban notice into the index.
+    void IndexNewLines();
+    // Takes the front line off, out of the index too.
+    QByteArray PopFront();
     void DropPrunedFront();
 
     QTimer& m_timer;
@@ -58,6 +62,8 @@ private:
     int m_pace = 500;       // the interval that the last added line set
     bool m_fullReported = false;
     // What follows each "/ban " in a queued line, so that a ban notice finds its lines without a
-    // walk through the queue.
+    // walk through the queue. Lines join it when the next notice comes, not as they are added: a
+    // flood of joins adds lines far faster than notices come, often with none at all.
     std::multimap<QByteArray, quint64> m_bans;
+    quint64 m_indexedEnd = 0; // lines numbered below this are in m_bans
 };

@@ -18,7 +18,8 @@ void OnTalk(BotHost& host, BotSlot& slot, const QByteArray& user, const QByteArr
     client.LastSpeak = user;
     // Only the first character is compared, so only a one-character trigger can start a command;
     // two backslashes start one whatever the trigger.
-    if (text.startsWith("\\\\") || text.left(1) == client.Trigger)
+    const QByteArrayView first = QByteArrayView(text).first(qMin<qsizetype>(1, text.size()));
+    if (text.startsWith("\\\\") || first == client.Trigger)
         host.EnterCommand(slot.Index, user, text);
 }
 
@@ -29,6 +30,6 @@ void OnLeaveFloodCheck(BotHost& host, BotSlot& slot, const QByteArray& user) {
         return;
     }
     // Compared first, so that the setting is read only for a leave that could be a flood.
-    if (user == client.LastJoined && user == client.LastSpeak && host.Setting(slot.Index, "Flood Ban") == "True")
+    if (user == client.LastJoined && user == client.LastSpeak && host.Switches(slot.Index).floodBan)
         host.QueueLine(slot.Index, "/ban " + user + " Flood Ban");
 }

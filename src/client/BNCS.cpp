@@ -239,6 +239,7 @@ void BNCS::OnChatReadyRead() {
 }
 
 void BNCS::ReceiveChatData(const QByteArray& data) {
+    ++m_chatReads;
     if (UseSOCKS4) {
         HandleSocks4Reply(data);
         return;
@@ -329,7 +330,7 @@ void BNCS::RunFraming() {
     quint16 length = 0;
     const auto result = chatFrames.Cut(
         ReceiveBuffer,
-        [this, connection](const QByteArray& message) {
+        [this, connection](QByteArrayView message) {
             Dispatch(message);
             // A handler may have closed or replaced the connection, and with it this buffer.
             return connection == m_connection;
@@ -341,9 +342,14 @@ void BNCS::RunFraming() {
                      .arg(length));
 }
 
-void BNCS::Dispatch(const QByteArray& message) {
-    switch (quint8(message.at(1))) {
-    case 0x0F: Handle0x0F(message); break;
+void BNCS::Dispatch(QByteArrayView frame) {
+    const auto id = quint8(frame.at(1));
+    // The message of a flood, read straight from the receive buffer; the others are rare and
+    // get a copy of their own.
+    if (id == 0x0F)
+        return Handle0x0F(ReadChatEvent(frame));
+    const QByteArray message = frame.toByteArray();
+    switch (id) {
     case 0x25: Handle0x25(message); break;
     case 0x26: Handle0x26(message); break;
     case 0x31: Handle0x31(message); break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/ChatMessages.h"
 #include "client/PendingClanInvitation.h"
 #include "packet/PacketBuilder.h"
 
@@ -74,6 +75,9 @@ public:
     void ClanInvite(const QByteArray& strUsername);
     void InviteResponse(bool boolResponse);
 
+    // Reads taken from the chat connection so far. The events of one read arrived together.
+    quint64 ChatReads() const { return m_chatReads; }
+
     // The WAR3 logon's key and proof come from this provider; by default one that computes them
     // in-process. The client does not take ownership of a provider set here.
     void SetLogonProofProvider(LogonProofProvider* provider);
@@ -143,7 +147,7 @@ private:
     void HandleSocks4Reply(const QByteArray& data);
     void SendSocks4Request();
     void RunFraming();
-    void Dispatch(const QByteArray& message);
+    void Dispatch(QByteArrayView message);
     void CloseChat();
     void CloseRealm();
     // Closes the chat connection and reports why, as a socket error.
@@ -172,7 +176,7 @@ private:
     void Handle0x54(const QByteArray& message);
 
     // Chat events (BNCSChat.cpp).
-    void Handle0x0F(const QByteArray& message);
+    void Handle0x0F(const ChatEvent& event);
 
     // Account services (BNCSAccount.cpp).
     struct PasswordChange {
@@ -209,6 +213,7 @@ private:
     QTcpSocket* wsMCP = nullptr;
     PacketBuilder m_out;
     QByteArray ReceiveBuffer;
+    quint64 m_chatReads = 0;
     QByteArray m_socksReply;
     int m_socksReplyLeft = 0; // bytes of the proxy's reply still to be skipped after its first two
     // Bumped whenever a chat connection starts or ends, so that late continuations and provider

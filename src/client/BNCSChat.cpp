@@ -1,19 +1,16 @@
 #include "client/BNCS.h"
 
-#include "packet/Conversions.h"
 
-void BNCS::Handle0x0F(const QByteArray& message) {
-    const qint32 eventId = StringToDWORD(message.mid(4));
-    const qint32 flags = StringToDWORD(message.mid(8));
-    const qint32 ping = StringToDWORD(message.mid(12));
-    const QByteArray fields = message.mid(28);
-    const QByteArray username = CutAtNull(fields);
-    const QByteArray text = CutAtNull(fields.mid(username.size() + 1));
-    const QByteArray product = text.left(4);
+void BNCS::Handle0x0F(const ChatEvent& event) {
+    const QByteArray& username = event.username;
+    const QByteArray& text = event.text;
+    const qint32 flags = event.flags;
+    const qint32 ping = event.ping;
+    auto product = [&] { return text.left(4); };
 
-    switch (eventId) {
-    case 0x01: emit ShowUser(username, product, ping, flags); break;
-    case 0x02: emit UserJoin(username, product, ping, flags); break;
+    switch (event.id) {
+    case 0x01: emit ShowUser(username, product(), ping, flags); break;
+    case 0x02: emit UserJoin(username, product(), ping, flags); break;
     case 0x03: emit UserLeave(username); break;
     case 0x04: emit GetWhisper(username, text); break;
     case 0x05: emit ReceivedText(username, text, flags, ping); break;
@@ -22,7 +19,7 @@ void BNCS::Handle0x0F(const QByteArray& message) {
         emit JoinedChannel(text);
         CurrentChannel = text;
         break;
-    case 0x09: emit UserFlagUpdate(flags, username, product, ping); break;
+    case 0x09: emit UserFlagUpdate(flags, username, product(), ping); break;
     case 0x0A: emit SentWhisper(username, text); break;
     case 0x0D:
     case 0x0E:

@@ -102,8 +102,8 @@ void BNCS::RunRealmFraming() {
     quint16 length = 0;
     const auto result = realmFrames.Cut(
         m_realmReceiveBuffer,
-        [this, connection](const QByteArray& message) {
-            DispatchRealm(message);
+        [this, connection](QByteArrayView message) {
+            DispatchRealm(message.toByteArray());
             return connection == m_realmConnection;
         },
         &length);

@@ -2,7 +2,7 @@
 
 #include "packet/Conversions.h"
 
-FrameCutter::Result FrameCutter::Cut(QByteArray& buffer, const std::function<bool(const QByteArray&)>& deliver,
+FrameCutter::Result FrameCutter::Cut(QByteArray& buffer, const std::function<bool(QByteArrayView)>& deliver,
                                      quint16* badLength) const {
     // Frames are taken at a moving offset and the buffer is shortened once, so a read holding many
     // frames costs no more than its size.
@@ -16,7 +16,7 @@ FrameCutter::Result FrameCutter::Cut(QByteArray& buffer, const std::function<boo
         }
         if (buffer.size() - pos < length)
             break;
-        const QByteArray frame = buffer.mid(pos, length);
+        const QByteArrayView frame(buffer.constData() + pos, length);
         pos += length;
         if (!deliver(frame))
             return Result::Stopped;

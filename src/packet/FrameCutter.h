@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QtGlobal>
 
 #include <functional>
@@ -18,9 +19,10 @@ public:
 
     FrameCutter(int headerSize, int lengthOffset) : m_headerSize(headerSize), m_lengthOffset(lengthOffset) {}
 
-    // deliver returns false when the buffer no longer belongs to this stream (the connection was closed
-    // or replaced from inside it). badLength gets the offending length on BadLength.
-    Result Cut(QByteArray& buffer, const std::function<bool(const QByteArray&)>& deliver,
+    // deliver gets each frame as a view into the buffer, valid until deliver changes the buffer or
+    // returns; it returns false when the buffer no longer belongs to this stream (the connection
+    // was closed or replaced from inside it). badLength gets the offending length on BadLength.
+    Result Cut(QByteArray& buffer, const std::function<bool(QByteArrayView)>& deliver,
                quint16* badLength = nullptr) const;
 
 private:

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr qsizetype MaxValueLength = 127;
+quint64 writeCount = 0;
 constexpr char LineEnd[] = "\r\n";
 
 struct Line {
@@ -200,6 +201,7 @@ bool WriteIniValue(const QByteArray& section, const QByteArray& key, const QByte
     if (!IsUsableName(sectionName) || !IsUsableName(keyName) || keyName.startsWith('['))
         return false;
 
+    ++writeCount;
     // One line per value: line breaks and NULs become spaces rather than being refused, so a
     // pasted value with a stray line end is still stored.
     QByteArray flat = value;
@@ -259,3 +261,5 @@ bool WriteIniValue(const QByteArray& section, const QByteArray& key, const QByte
         QFile::setPermissions(file, ownerOnly);
     return true;
 }
+
+quint64 IniWriteCount() { return writeCount; }

@@ -31,3 +31,8 @@ QByteArray IniValue(const IniValues& values, const QByteArray& section, const QB
 // CR, LF or NUL, a key name beginning with "[", or when the file cannot be read or written.
 bool WriteIniValue(const QByteArray& section, const QByteArray& key, const QByteArray& value,
                    const QString& file);
+
+// How many times this program has set about writing a settings file. A reader that does not look
+// at the file before every read learns from a change of this count that its own program may have
+// written it.
+quint64 IniWriteCount();

@@ -7,11 +7,12 @@
 #include <sys/stat.h>
 #endif
 
-SettingsCache::Stamp SettingsCache::StampOf(const QString& file) {
+SettingsCache::Stamp SettingsCache::StampOf(const QString& file, const QByteArray& encodedName) {
     Stamp stamp;
 #ifdef Q_OS_UNIX
+    Q_UNUSED(file);
     struct stat info {};
-    if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+    if (::stat(encodedName.constData(), &info) != 0)
         return stamp;
     stamp.exists = true;
     stamp.device = quint64(info.st_dev);
@@ -20,6 +21,7 @@ SettingsCache::Stamp SettingsCache::StampOf(const QString& file) {
     stamp.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     stamp.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
 #else
+    Q_UNUSED(encodedName);
     const QFileInfo info(file);
     if (!info.exists())
         return stamp;
@@ -32,29 +34,31 @@ SettingsCache::Stamp SettingsCache::StampOf(const QString& file) {
 }
 
 QByteArray SettingsCache::Read(const QByteArray& section, const QByteArray& key, const QString& file) {
-    return IniValue(Values(file), section, key);
+    return IniValue(Values(file).values, section, key);
 }
 
-IniValues SettingsCache::Values(const QString& file) {
-    const Stamp stamp = StampOf(file);
-    if (!stamp.exists)
-        return {};
-    auto cached = m_files.find(file);
-    if (cached == m_files.end() || !(cached->stamp == stamp)) {
+const SettingsCache::Parsed& SettingsCache::Values(const QString& file) {
+    auto entry = m_files.find(file);
+    if (entry == m_files.end()) {
+        if (m_files.size() >= MaxFiles)
+            m_files.clear();
+        entry = m_files.insert(file, {QFile::encodeName(file), {}, {}});
+    }
+    const Stamp stamp = StampOf(file, entry->encodedName);
+    if (!stamp.exists) {
+        entry->stamp = stamp;
+        return m_missing;
+    }
+    if (!(entry->stamp == stamp)) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
-            return {};
+            return m_missing;
         const QByteArray data = f.readAll();
         if (f.error() != QFileDevice::NoError)
-            return {};
-        if (cached == m_files.end()) {
-            if (m_files.size() >= MaxFiles)
-                m_files.clear();
-            cached = m_files.insert(file, {});
-        }
+            return m_missing;
         // The times of the file as read: a change while reading shows at the next read.
-        cached->stamp = stamp;
-        cached->values = ParseIniValues(data);
+        entry->stamp = stamp;
+        entry->parsed = {ParseIniValues(data), ++m_parses};
     }
-    return cached->values;
+    return entry->parsed;
 }

@@ -11,9 +11,16 @@
 // and times, so a hand edit takes effect at the next read as before.
 class SettingsCache {
 public:
+    struct Parsed {
+        IniValues values;
+        // Different for every parse of any file, so a holder of values drawn from one parse can
+        // tell that they are still current.
+        quint64 version = 0;
+    };
+
     QByteArray Read(const QByteArray& section, const QByteArray& key, const QString& file);
     // Every value of the file, for a handler that needs several: one look at the file for all.
-    IniValues Values(const QString& file);
+    const Parsed& Values(const QString& file);
 
 private:
     struct Stamp {
@@ -25,13 +32,16 @@ private:
         qint64 changed = 0;
         bool operator==(const Stamp&) const = default;
     };
-    struct Parsed {
+    struct Entry {
+        QByteArray encodedName; // the name as the file system takes it, made once
         Stamp stamp;
-        IniValues values;
+        Parsed parsed;
     };
-    static Stamp StampOf(const QString& file);
+    static Stamp StampOf(const QString& file, const QByteArray& encodedName);
 
     // A few profiles' files; emptied when more are read, which only a program with many slots does.
     static constexpr qsizetype MaxFiles = 64;
-    QHash<QString, Parsed> m_files;
+    QHash<QString, Entry> m_files;
+    quint64 m_parses = 0;
+    const Parsed m_missing{};
 };

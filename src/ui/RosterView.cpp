@@ -69,12 +69,19 @@ void RosterView::Refresh() {
     const int changedFrom = std::exchange(m_changedFrom, -1);
     const int first = FirstVisibleRow();
     UpdateScrollRange();
-    // Rows below the last one in sight can change without a pixel changing.
-    if (changedFrom <= first + RowsInSight() || FirstVisibleRow() != first)
+    // Only the lines that showed a row before or show one now can have changed, and only those in
+    // sight: under a flood of joins and leaves that is a line or two, not the whole view.
+    const int end = std::min(std::max(m_shownRows, m_roster->rowCount()), first + RowsInSight() + 1);
+    m_shownRows = m_roster->rowCount();
+    const int rowHeight = RowHeight();
+    if (FirstVisibleRow() != first)
         viewport()->update();
-    // Names of rows that are gone, or far from sight, are laid out again when needed.
-    if (m_names.size() > 4 * RowsInSight() + 64)
-        m_names.clear();
+    else if (changedFrom < end)
+        viewport()->update(0, (std::max(changedFrom, first) - first) * rowHeight, viewport()->width(),
+                           (end - std::max(changedFrom, first)) * rowHeight);
+    // Texts of rows that are gone, or far from sight, are laid out again when needed.
+    if (m_texts.size() > 4 * RowsInSight() + 64)
+        m_texts.clear();
 }
 
 void RosterView::LayoutHeader() {
@@ -93,15 +100,19 @@ void RosterView::UpdateScrollRange() {
     v->setSingleStep(1);
 }
 
-const QStaticText& RosterView::NameText(int row) {
+const RosterView::RowTexts& RosterView::TextsOf(int row) {
     const quint64 id = m_roster->IdAt(row);
-    auto cached = m_names.find(id);
-    if (cached == m_names.end()) {
+    auto cached = m_texts.find(id);
+    if (cached == m_texts.end()) {
         // Names come from the network: always plain text.
-        QStaticText text(DecodeBytes(m_roster->NameAt(row)));
-        text.setTextFormat(Qt::PlainText);
-        text.setPerformanceHint(QStaticText::AggressiveCaching);
-        cached = m_names.insert(id, text);
+        auto laidOut = [](const QString& text) {
+            QStaticText staticText(text);
+            staticText.setTextFormat(Qt::PlainText);
+            staticText.setPerformanceHint(QStaticText::AggressiveCaching);
+            return staticText;
+        };
+        cached = m_texts.insert(id, {laidOut(DecodeBytes(m_roster->NameAt(row))),
+                                     laidOut(QString::number(m_roster->PingAt(row)))});
     }
     return *cached;
 }
@@ -119,12 +130,11 @@ void RosterView::paintEvent(QPaintEvent* event) {
     const int textTop = (rowHeight - fontMetrics().lineSpacing()) / 2;
     for (int row = first; row <= last; ++row) {
         const int top = (row - FirstVisibleRow()) * rowHeight;
-        p.save();
+        const RowTexts& texts = TextsOf(row);
         p.setClipRect(nameLeft, top, nameWidth, rowHeight);
-        p.drawStaticText(nameLeft, top + textTop, NameText(row));
-        p.restore();
-        p.drawText(QRect(pingLeft, top, pingWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString::number(m_roster->PingAt(row)));
+        p.drawStaticText(nameLeft, top + textTop, texts.name);
+        p.setClipRect(pingLeft, top, pingWidth, rowHeight);
+        p.drawStaticText(pingLeft, top + textTop, texts.ping);
     }
 }
 
@@ -138,13 +148,14 @@ void RosterView::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
     // Whatever changed while hidden.
     m_changedFrom = 0;
+    viewport()->update();
     Refresh();
 }
 
 void RosterView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        m_names.clear();
+        m_texts.clear();
         LayoutHeader();
         UpdateScrollRange();
         viewport()->update();

@@ -42,11 +42,16 @@ private:
     void LayoutHeader();
     void UpdateScrollRange();
     int RowsInSight() const;
-    const QStaticText& NameText(int row);
+    struct RowTexts {
+        QStaticText name;
+        QStaticText ping;
+    };
+    const RowTexts& TextsOf(int row);
 
     Roster* m_roster;
     QHeaderView* m_header;
     QTimer m_frame;
     int m_changedFrom = -1; // the first row that may have changed since the last frame; -1 for none
-    QHash<quint64, QStaticText> m_names; // laid-out names of the rows lately in sight, by row id
+    int m_shownRows = 0;    // the roster's rows at the last frame
+    QHash<quint64, RowTexts> m_texts; // laid-out texts of the rows lately in sight, by row id
 };

@@ -1,5 +1,7 @@
 #include "support/ChannelBot.h"
 
+#include <QFile>
+
 namespace {
 
 struct JoinCase {
@@ -109,6 +111,40 @@ TEST_F(ChannelBot, TwoJoinsInTheWindowBanNobodyAndSwitchingOffStillDecidesWhatWa
     EXPECT_EQ(slot->bncs.LoadDetect, 3);
     ASSERT_TRUE(WaitUntil([&] { return !slot->tmrLoad.isActive(); }, 3000));
     EXPECT_EQ(Queued(), (QList<QByteArray>{"/ban a Massload Ban", "/ban b Massload Ban", "/ban c Massload Ban"}));
+}
+
+// Settings are read from the file as it stands when the server's bytes arrive: an edit by hand
+// counts from the next read, and a switch set from chat counts for the very next join, even one
+// that arrived in the same read.
+TEST_F(ChannelBot, SettingsCountFromTheNextReadAndOwnWritesAtOnce) {
+    SetSetting("Hash Ban", "True");
+    Join("a#1");
+    Barrier();
+    EXPECT_EQ(Queued(), QList<QByteArray>{"/ban a#1 Hash Ban"});
+
+    // Rewritten in place by another program: the same file, the same size.
+    QFile file(host.SettingsPath(1));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray data = file.readAll();
+    ASSERT_TRUE(data.contains("Hash Ban=True"));
+    data.replace("Hash Ban=True", "Hash Ban=Fals");
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(data), data.size());
+    file.close();
+    Join("b#2");
+    Barrier();
+    EXPECT_EQ(Queued().size(), 1);
+    EXPECT_EQ(slot->bncs.LastJoined, "b#2");
+
+    slot->lDB.Assign({"owner 100"});
+    auto event = [](qint32 id, const QByteArray& name, const QByteArray& text) {
+        return PacketBuilder::ChatFrame(0x0F, FakeBattleNet::ChatEvent(id, 0, 0, name, text));
+    };
+    const QByteArray join = "RATS 0 0 0 0 0 0 0 0 RATS";
+    server.SendRaw(event(0x02, "c#3", join) + event(0x05, "owner", "!hashban on") + event(0x02, "d#4", join));
+    Barrier();
+    EXPECT_FALSE(Queued().contains("/ban c#3 Hash Ban"));
+    EXPECT_TRUE(Queued().contains("/ban d#4 Hash Ban")) << Queued().join('|').toStdString();
 }
 
 TEST_F(ChannelBot, AFloodOfJoinsLosesNoneOfThem) {

@@ -95,6 +95,32 @@ INSTANTIATE_TEST_SUITE_P(
                     PruneCase{"Ann says Bob has been banned by Ann.", AllLeft},
                     PruneCase{"Bob is no longer banned from this channel.", AllLeft}));
 
+// Lines sent before any notice, and lines added between notices, are found or forgotten alike.
+TEST(OutputQueue, BanNoticesFindTheirLinesBetweenSendsAndLaterLines) {
+    QTimer timer;
+    BNCS client; // not connected: what it is given to send goes nowhere
+    OutputQueue queue(timer, client);
+    auto sendOne = [&] {
+        const qsizetype before = queue.size();
+        timer.start(0);
+        ASSERT_TRUE(WaitUntil([&] { return queue.size() < before; }));
+    };
+    for (const char* line : {"/ban a 1", "/ban b 1", "/ban a 2"})
+        queue.QueueLine(line);
+    sendOne();
+    queue.PruneBans("a");
+    EXPECT_EQ(queue.Lines(), QList<QByteArray>{"/ban b 1"});
+    queue.QueueLine("/ban a 3");
+    queue.QueueLine("/ban c 1");
+    sendOne();
+    queue.PruneBans("a");
+    EXPECT_EQ(queue.Lines(), QList<QByteArray>{"/ban c 1"});
+    queue.PruneBans("c");
+    EXPECT_TRUE(queue.isEmpty());
+    queue.QueueLine("/ban c 2");
+    EXPECT_EQ(queue.Lines(), QList<QByteArray>{"/ban c 2"});
+}
+
 TEST_F(ChannelBot, AFullQueueDropsFurtherLinesAndSaysSoOnce) {
     for (qsizetype i = 0; i < OutputQueue::MaxLines + 5; ++i)
         host.QueueLine(1, "/ban u" + QByteArray::number(i) + " Massload Ban");

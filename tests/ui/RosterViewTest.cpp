@@ -6,6 +6,8 @@
 #include "ui/RosterView.h"
 
 #include <QElapsedTimer>
+#include <QImage>
+#include <QScreen>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -13,15 +15,19 @@
 
 namespace {
 
-// Counts the paints a widget really gets.
+// Counts the paints a widget really gets, and the area they cover.
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
     int paints = 0;
+    QRegion painted;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint;
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
         return false;
     }
 };
@@ -93,6 +99,34 @@ TEST_F(RosterViewTest, ChangesOutOfSightOrWhileHiddenDrawNothing) {
     view.show();
     Settle();
     EXPECT_EQ(view.verticalScrollBar()->maximum(), 100 - view.verticalScrollBar()->pageStep());
+}
+
+TEST_F(RosterViewTest, RepaintsOnlyTheLinesThatChangedYetShowsWhatAWholePaintShows) {
+    for (int i = 0; i < 3; ++i)
+        roster.Add("user" + QByteArray::number(i), i);
+    Settle();
+    QTest::qWait(2 * RosterView::FrameMs);
+    PaintCounter counter(view.viewport());
+    const int line = view.RowHeight();
+
+    roster.Add("joiner", 120);
+    Settle();
+    ASSERT_TRUE(WaitUntil([&] { return counter.paints > 0; }));
+    EXPECT_EQ(counter.painted.boundingRect().top(), 3 * line);
+    EXPECT_EQ(counter.painted.boundingRect().bottom(), 4 * line - 1);
+
+    counter.painted = {};
+    roster.Leave("user1"); // the rows below it move up a line
+    Settle();
+    ASSERT_TRUE(WaitUntil([&] { return !counter.painted.isEmpty(); }));
+    EXPECT_EQ(counter.painted.boundingRect().top(), 1 * line);
+    EXPECT_EQ(counter.painted.boundingRect().bottom(), 4 * line - 1);
+
+    // What the screen shows, pieced together from those paints, is what painting it whole gives.
+    const QRect area(view.viewport()->mapTo(&view, QPoint()), view.viewport()->size());
+    const QImage onScreen = view.screen()->grabWindow(view.winId()).toImage().copy(area);
+    const QImage whole = view.grab(area).toImage();
+    EXPECT_EQ(onScreen.convertToFormat(QImage::Format_RGB32), whole.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST(LogViewFrames, LinesArriveAtMostOnceAFrameAndNotWhileHidden) {

@@ -1,0 +1,271 @@
+// A channel under attack: a server streams join-talk-leave cycles (three channel events each) at a
+// fixed rate for several seconds, and the program's CPU is measured per 1,000 channel events.
+// The program runs whole: core, command processor and main window (offscreen), the flooded slot
+// with every join rule on, its tab on show or behind another tab. Baseline, in the same run: a
+// plain socket reader that receives the same stream at the same rate and does nothing else.
+// The server runs in a child process (this program, started with --serve), so that its own work is
+// not counted.
+#include <benchmark/benchmark.h>
+
+#include "support/FakeBattleNet.h"
+#include "support/ScriptedChatServer.h"
+
+#include "bot/BotHost.h"
+#include "bot/BotSlot.h"
+#include "bot/ProfileLoader.h"
+#include "commands/CommandProcessor.h"
+#include "packet/PacketBuilder.h"
+#include "profiles/IniFile.h"
+#include "profiles/ProfileName.h"
+#include "profiles/ProfileStore.h"
+#include "ui/frmMain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTest>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+constexpr int CyclesPerSecond = 1000;
+// FLOOD_SECONDS and FLOOD_ROUNDS (below) change the length of a run, for a profiler say.
+const int Seconds = qEnvironmentVariableIsSet("FLOOD_SECONDS") ? qEnvironmentVariableIntValue("FLOOD_SECONDS") : 3;
+const int Events = CyclesPerSecond * Seconds * 3;
+const QByteArray EndMarker = "The flood is over.";
+
+// The scheduler's own count of the process's running time, in nanoseconds, not tick samples.
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+QByteArray Event(qint32 id, const QByteArray& name, const QByteArray& text) {
+    return PacketBuilder::ChatFrame(0x0F, FakeBattleNet::ChatEvent(id, 0x10, 120, name, text));
+}
+
+// The child: a server that logs the bot on (or takes any client, for the plain reader) and then
+// streams the flood at a steady rate.
+int Serve(bool bot) {
+    ScriptedChatServer server;
+    FakeBattleNet bnet(&server);
+    bnet.AddAccount("FloodBot", "Secret1");
+    std::cout << server.Port() << std::endl;
+
+    QElapsedTimer clock;
+    int sent = 0;
+    QTimer pace;
+    pace.setInterval(5);
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        if (!clock.isValid()) {
+            const bool ready = bot ? !bnet.channel.isEmpty() : server.HasClient();
+            if (!ready)
+                return;
+            clock.start();
+        }
+        const int due = std::min<qint64>(qint64(CyclesPerSecond) * clock.elapsed() / 1000, CyclesPerSecond * Seconds);
+        QByteArray burst;
+        for (; sent < due; ++sent) {
+            const QByteArray name = "flooder" + QByteArray::number(sent);
+            burst += Event(0x02, name, "RATS 0 0 0 0 0 0 0 0 RATS");
+            burst += Event(0x05, name, "join my channel for free gold, everyone is there already");
+            burst += Event(0x03, name, {});
+        }
+        if (sent == CyclesPerSecond * Seconds) {
+            burst += Event(0x12, {}, EndMarker);
+            pace.stop();
+            QTimer::singleShot(3000, qApp, &QCoreApplication::quit);
+        }
+        if (!burst.isEmpty())
+            server.SendRaw(burst);
+    });
+    pace.start();
+    return qApp->exec();
+}
+
+// Starts the child and returns its port.
+quint16 StartServer(QProcess& child, const char* mode) {
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), QLatin1String(mode)});
+    child.waitForReadyRead(10000);
+    return quint16(child.readLine().trimmed().toUInt());
+}
+
+// One case's run: CPU per 1,000 channel events, and what the program holds once the flood is over.
+struct Reading {
+    double cpuMs = 0;
+    double queued = 0;
+    double roster = 0;
+};
+
+double PerThousandEvents(double cpuSeconds) { return cpuSeconds * 1000 / (Events / 1000.0); }
+
+Reading PlainReader() {
+    QProcess child;
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), StartServer(child, "plain"));
+    QEventLoop loop;
+    double start = -1, cpu = 0;
+    QByteArray tail;
+    QObject::connect(&socket, &QIODevice::readyRead, [&] {
+        if (start < 0)
+            start = CpuSeconds();
+        tail = (tail + socket.readAll()).right(256);
+        if (tail.contains(EndMarker)) {
+            cpu = CpuSeconds() - start;
+            loop.quit();
+        }
+    });
+    loop.exec();
+    child.kill();
+    child.waitForFinished();
+    return {PerThousandEvents(cpu)};
+}
+
+// The whole program on one flooded profile; with hidden, another profile's tab is on show.
+Reading Program(bool hidden) {
+    QProcess child;
+    const quint16 port = StartServer(child, "bot");
+    QTemporaryDir dir;
+    BotHost host(dir.path());
+    CommandProcessor commands(host);
+    frmMain window(host);
+    window.resize(900, 600);
+    window.show();
+    // The first paint of the window is not part of the flood.
+    if (!QTest::qWaitForWindowExposed(&window))
+        qFatal("The window was never shown.");
+
+    QString error;
+    CreateProfile(dir.path(), QStringLiteral("flooded"), &error);
+    const QString settings = SettingsFile(dir.path(), QStringLiteral("flooded"));
+    for (const auto& [key, value] : {std::pair<const char*, QByteArray>{"Server", "127.0.0.1:" + QByteArray::number(port)},
+                                     {"Username", "FloodBot"}, {"Password", "Secret1"}, {"Product", "STAR"},
+                                     {"Verbyte", "D3"}, {"Channel", "Under Attack"}})
+        WriteIniValue("Login", key, value, settings);
+    for (const char* key : {"Load Ban", "Hash Ban", "Ping Ban"})
+        WriteIniValue("Settings", key, "True", settings);
+    WriteIniValue("Settings", "Ping Limit", "100000", settings);
+    LoadNewProfile(host, QStringLiteral("flooded"));
+    BotSlot* slot = host.Slot(1);
+    // Lists of a profile in use, none of which catches a flooder: every rule runs in full.
+    TextList banned, tags, phrases, users, locked;
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        banned.append("banned" + n);
+        if (i < 100) {
+            tags.append("[T" + n + "]");
+            phrases.append("bad phrase " + n);
+            users.append("user" + n + " " + QByteArray::number(i % 101));
+            locked.append("locked" + n);
+        }
+    }
+    slot->lBanned.Assign(banned);
+    slot->lTB.Assign(tags);
+    slot->lPB.Assign(phrases);
+    slot->lDB.Assign(users);
+    slot->lLocked.Assign(locked);
+    host.MenuConnect();
+    if (hidden) {
+        CreateProfile(dir.path(), QStringLiteral("quiet"), &error);
+        host.SelectSlot(LoadNewProfile(host, QStringLiteral("quiet")));
+    }
+
+    QEventLoop loop;
+    double start = -1, cpu = 0;
+    QObject::connect(&slot->bncs, &BNCS::UserJoin, [&] {
+        if (start < 0)
+            start = CpuSeconds();
+    });
+    QObject::connect(&slot->bncs, &BNCS::Info, [&](const QByteArray& text) {
+        if (text == EndMarker) {
+            cpu = CpuSeconds() - start;
+            loop.quit();
+        }
+    });
+    loop.exec();
+    // The last counting window closes, and with it the last joiners' lines are queued.
+    if (!QTest::qWaitFor([&] { return !slot->tmrLoad.isActive(); }))
+        qFatal("The last counting window never closed.");
+    child.kill();
+    child.waitForFinished();
+    // Nothing lost: everyone who joined was counted and got a line (less the few already sent),
+    // and everyone left again.
+    return {PerThousandEvents(cpu), double(slot->lQueue.size()), double(slot->lvChannel.rowCount())};
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+// CPU time of a few seconds of wake-ups varies widely from run to run on a shared machine, and
+// drifts. So the three cases run in rounds, one after the other, and each ratio is the median of
+// the rounds' own ratios: a case is only ever compared with a baseline measured next to it.
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--serve") == 0) {
+        QCoreApplication app(argc, argv);
+        return Serve(std::strcmp(argv[2], "bot") == 0);
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    const int rounds = qEnvironmentVariableIsSet("FLOOD_ROUNDS") ? qEnvironmentVariableIntValue("FLOOD_ROUNDS") : 7;
+
+    enum Case { Plain, OnShow, Hidden, Cases };
+    const char* const names[Cases] = {"BM_PlainReader", "BM_ProgramTabOnShow", "BM_ProgramTabHidden"};
+    std::vector<Reading> readings[Cases];
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < Cases; ++i) {
+            const int c = (round + i) % Cases; // each case goes first in turn
+            readings[c].push_back(c == Plain ? PlainReader() : Program(c == Hidden));
+        }
+    }
+
+    for (int c = 0; c < Cases; ++c) {
+        benchmark::RegisterBenchmark(names[c], [&readings, c](benchmark::State& state) {
+            auto median = [&](double Reading::*field) {
+                std::vector<double> values;
+                for (const Reading& reading : readings[c])
+                    values.push_back(reading.*field);
+                return Median(values);
+            };
+            for (auto _ : state)
+                state.SetIterationTime(median(&Reading::cpuMs) / 1000);
+            state.counters["cpu_ms_per_1000_events"] = median(&Reading::cpuMs);
+            if (c != Plain) {
+                state.counters["queued"] = median(&Reading::queued);
+                state.counters["roster"] = median(&Reading::roster);
+            }
+        })->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    }
+    std::printf("CPU per 1,000 channel events, %d join-talk-leave cycles a second for %d s; medians of %d rounds\n",
+                CyclesPerSecond, Seconds, rounds);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\nRatio to BM_PlainReader (the median of the rounds' own ratios; each round's ratio in brackets):\n");
+    for (int c = OnShow; c < Cases; ++c) {
+        std::vector<double> ratios;
+        for (int round = 0; round < rounds; ++round)
+            ratios.push_back(readings[c][size_t(round)].cpuMs / readings[Plain][size_t(round)].cpuMs);
+        std::printf("  %-24s %6.2fx  [", names[c], Median(ratios));
+        for (double ratio : ratios)
+            std::printf(" %.2f", ratio);
+        std::printf(" ]\n");
+    }
+    return 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "profiles/IniFile.h"
+
+#include <QtGlobal>
+
+#include <optional>
+
+// The settings that the join, leave and talk handlers consult at every event, as read from the
+// "Settings" section of a slot's settings file.
+struct ModerationSwitches {
+    bool loadBan = false;
+    bool hashBan = false;
+    bool pingBan = false;
+    bool floodBan = false;
+    // A whole number; without one, ping banning bans nobody.
+    std::optional<qint64> pingLimit;
+
+    static ModerationSwitches From(const IniValues& values);
+};
