@@ -2,7 +2,7 @@
 
 #include "client/HashData.h"
 #include "packet/Conversions.h"
-#include "packet/clsPacketDebuffer.h"
+#include "client/ChatMessages.h"
 
 #include <QTimer>
 
@@ -85,7 +85,7 @@ void BNCS::RequestChannels() {
 }
 
 void BNCS::Handle0x3D(const QByteArray& message) {
-    const qint32 status = StringToDWORD(message.mid(4));
+    const qint32 status = ReadFirstDword(message);
     if (status == 0) {
         const quint64 connection = m_connection;
         emit CreatedAccount(Username, Password);
@@ -109,7 +109,7 @@ void BNCS::Handle0x3D(const QByteArray& message) {
 void BNCS::Handle0x31(const QByteArray& message) {
     const quint64 connection = m_connection;
     const std::optional<PasswordChange> change = std::exchange(m_passwordChange, std::nullopt);
-    const qint32 result = message.size() < 5 ? -1 : quint8(message.at(4));
+    const qint32 result = ReadPasswordChangeResult(message);
     if (result == 1)
         emit ChangePasswordResult(QByteArrayLiteral("Successfully changed password!"));
     else if (result == 0)
@@ -123,28 +123,14 @@ void BNCS::Handle0x31(const QByteArray& message) {
 }
 
 void BNCS::Handle0x26(const QByteArray& message) {
-    const QByteArray rest = message.mid(4 + 12);
-    if (rest.isEmpty())
-        return;
-    const QList<QByteArray> values = rest.split('\0');
-    auto value = [&values](int i) { return i < values.size() ? values.at(i) : QByteArray(); };
-    emit ShowProfile(value(0), value(2), value(3));
+    if (const auto profile = ReadProfile(message))
+        emit ShowProfile(profile->value1, profile->value2, profile->value3);
 }
 
 void BNCS::Handle0x59(const QByteArray&) { RegisterEmail(Email); }
 
 void BNCS::Handle0x65(const QByteArray& message) {
-    clsPacketDebuffer reader;
-    reader.DebuffPacket(message);
-    reader.Advance(4);
-    const quint8 count = reader.DebuffBYTE();
-    for (int i = 0; i < count; ++i) {
-        const QByteArray account = reader.DebuffNTString();
-        reader.DebuffBYTE();
-        const quint8 status = reader.DebuffBYTE();
-        reader.DropIfShort(4);
-        const qint32 product = reader.DebuffDWORD();
-        const QByteArray location = reader.DebuffNTString();
-        emit FriendsExtra(count, product, status, account, location);
-    }
+    const FriendsList list = ReadFriendsList(message);
+    for (const FriendEntry& entry : list.entries)
+        emit FriendsExtra(list.count, entry.product, entry.status, entry.account, entry.location);
 }

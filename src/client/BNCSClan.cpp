@@ -1,6 +1,6 @@
 #include "client/BNCS.h"
 
-#include "packet/clsPacketDebuffer.h"
+#include "client/ChatMessages.h"
 
 void BNCS::ClanInvite(const QByteArray& strUsername) {
     m_out.InsertDWORD(0);
@@ -17,14 +17,11 @@ void BNCS::InviteResponse(bool boolResponse) {
 }
 
 void BNCS::Handle0x77(const QByteArray& message) {
-    clsPacketDebuffer reader;
-    reader.DebuffPacket(message);
-    reader.Advance(4);
-    if (!reader.HasBytes(5))
+    const std::optional<quint8> result = ReadClanInviteResult(message);
+    if (!result)
         return;
-    reader.DebuffDWORD();
     const char* text = nullptr;
-    switch (reader.DebuffBYTE()) {
+    switch (*result) {
     case 0: text = "Invitation accepted!"; break;
     case 4: text = "Invitation declined!"; break;
     case 5: text = "Failed to invite user!"; break;
@@ -35,14 +32,10 @@ void BNCS::Handle0x77(const QByteArray& message) {
 }
 
 void BNCS::Handle0x79(const QByteArray& message) {
-    clsPacketDebuffer reader;
-    reader.DebuffPacket(message);
-    reader.Advance(4);
-    reader.DropIfShort(4);
-    m_invitation->Cookie = reader.DebuffDWORD();
-    reader.DropIfShort(4);
-    m_invitation->ClanTag = reader.DebuffDWORD();
-    m_invitation->ClanName = reader.DebuffNTString();
-    m_invitation->Inviter = reader.DebuffNTString();
+    const ClanInvitation invitation = ReadClanInvitation(message);
+    m_invitation->Cookie = invitation.cookie;
+    m_invitation->ClanTag = invitation.clanTag;
+    m_invitation->ClanName = invitation.clanName;
+    m_invitation->Inviter = invitation.inviter;
     emit ClanRecvInvite(m_invitation->Inviter, m_invitation->ClanName);
 }

@@ -1,6 +1,7 @@
 #include "client/BNCS.h"
 
 #include "client/HashData.h"
+#include "client/ChatMessages.h"
 #include "client/LogonProofProvider.h"
 #include "packet/Conversions.h"
 
@@ -87,7 +88,7 @@ void BNCS::EnterChat() {
 }
 
 void BNCS::Handle0x50(const QByteArray& message) {
-    ServerToken = StringToDWORD(message.mid(8));
+    ServerToken = ReadServerToken(message);
     m_haveToken = true;
     // The service changes passwords only for accounts that are not logged on.
     if (m_passwordChange) {
@@ -111,7 +112,7 @@ void BNCS::LogOn() {
 }
 
 void BNCS::Handle0x3A(const QByteArray& message) {
-    switch (StringToDWORD(message.mid(4))) {
+    switch (ReadFirstDword(message)) {
     case 0: {
         const quint64 connection = m_connection;
         m_loggedOn = true;
@@ -141,10 +142,11 @@ void BNCS::Handle0x3A(const QByteArray& message) {
 }
 
 void BNCS::Handle0x53(const QByteArray& message) {
-    switch (StringToDWORD(message.mid(4))) {
+    const AccountLogonReply reply = ReadAccountLogonReply(message);
+    switch (reply.status) {
     case 0:
-        LogonSalt = message.mid(8, 32);
-        ServerKey = message.mid(40, 32);
+        LogonSalt = reply.salt;
+        ServerKey = reply.serverKey;
         m_proofConnection = m_connection;
         if (!m_provider) {
             OnProviderFailed(QStringLiteral("no logon provider is set"));
@@ -162,7 +164,7 @@ void BNCS::Handle0x53(const QByteArray& message) {
 }
 
 void BNCS::Handle0x54(const QByteArray& message) {
-    switch (StringToDWORD(message.mid(4))) {
+    switch (ReadFirstDword(message)) {
     case 0:
     case 14: {
         const quint64 connection = m_connection;
@@ -214,6 +216,6 @@ void BNCS::OnProviderFailed(const QString& reason) {
 void BNCS::Handle0x25(const QByteArray& message) {
     if (PingType == "-1ms" || PingType == "0ms")
         return;
-    m_out.InsertDWORD(StringToDWORD(message.mid(4)));
+    m_out.InsertDWORD(ReadFirstDword(message));
     m_out.SendPacket(0x25);
 }

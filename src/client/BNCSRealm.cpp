@@ -3,7 +3,8 @@
 #include "client/HashData.h"
 #include "packet/Conversions.h"
 #include "packet/FrameCutter.h"
-#include "packet/clsPacketDebuffer.h"
+#include "client/ChatMessages.h"
+#include "client/RealmMessages.h"
 
 #include <QTcpSocket>
 
@@ -15,8 +16,7 @@ constexpr quint16 DefaultRealmPort = 6112;
 } // namespace
 
 void BNCS::Handle0x40(const QByteArray& message) {
-    // The first realm's title starts 12 bytes into the body.
-    RealmName = message.mid(4 + 12, 6);
+    RealmName = ReadFirstRealmName(message);
     m_out.InsertDWORD(1);
     m_out.InsertNonNTString(HashData(MakeDWORD(1) + MakeDWORD(ServerToken) + HashData(RealmPassword)));
     m_out.InsertNTString(RealmName);
@@ -25,23 +25,19 @@ void BNCS::Handle0x40(const QByteArray& message) {
 }
 
 void BNCS::Handle0x3E(const QByteArray& message) {
-    if (message.size() <= 12) {
-        switch (quint32(StringToDWORD(message.mid(8)))) {
+    const RealmLogonReply reply = ReadRealmLogonReply(message);
+    if (!reply.full) {
+        switch (reply.status) {
         case 0x80000001: emit RealmError(QByteArrayLiteral("Realm is unavailable!")); break;
         case 0x80000002: emit RealmError(QByteArrayLiteral("Realm logon failed!")); break;
         default: emit MCPLoggedIn(); break;
         }
         return;
     }
-    clsPacketDebuffer reader;
-    reader.DebuffPacket(message);
-    reader.Advance(4);
-    m_realmBlock16 = reader.DebuffRaw(16);
-    m_realmAddress = reader.DebuffRaw(4);
-    // The port is in network byte order, in the first two bytes of its DWORD.
-    const QByteArray portField = reader.DebuffRaw(4);
-    m_realmBlock48 = reader.DebuffRaw(48);
-    m_realmUniqueName = reader.DebuffNTString();
+    m_realmBlock16 = reply.block16;
+    m_realmAddress = reply.address;
+    m_realmBlock48 = reply.block48;
+    m_realmUniqueName = reply.uniqueName;
 
     // Servers also refuse with a full-size reply that carries no address.
     const QByteArray address = m_realmAddress.leftJustified(4, '\0');
@@ -49,7 +45,7 @@ void BNCS::Handle0x3E(const QByteArray& message) {
         emit RealmError(QByteArrayLiteral("Realm logon failed!"));
         return;
     }
-    quint16 port = portField.size() == 4 ? quint16(quint8(portField[0]) << 8 | quint8(portField[1])) : 0;
+    quint16 port = reply.port;
     if (port == 0)
         port = DefaultRealmPort;
     const QString host = QStringLiteral("%1.%2.%3.%4")
@@ -126,7 +122,7 @@ void BNCS::DispatchRealm(const QByteArray& message) {
 }
 
 void BNCS::HandleRealm0x01(const QByteArray& message) {
-    if (message.size() < 4 || message.at(3) != 0)
+    if (!ReadRealmStartupOk(message))
         return;
     m_out.InsertDWORD(8);
     m_out.SendRealmPacket(0x19);
@@ -134,21 +130,8 @@ void BNCS::HandleRealm0x01(const QByteArray& message) {
 }
 
 void BNCS::HandleRealm0x19(const QByteArray& message) {
-    // WORD characters asked for, DWORD characters on the account, WORD entries that follow;
-    // each entry: DWORD expiry, name, status string.
-    clsPacketDebuffer reader;
-    reader.DebuffPacket(message);
-    reader.Advance(3);
-    reader.DebuffWORD();
-    reader.DebuffDWORD();
-    const int count = quint16(reader.DebuffWORD());
-    for (int i = 0; i < count && reader.HasBytes(1); ++i) {
-        reader.DropIfShort(4);
-        reader.DebuffDWORD();
-        const QByteArray name = reader.DebuffNTString();
-        reader.DebuffNTString();
+    for (const QByteArray& name : ReadCharacterNames(message))
         emit ShowChars(name);
-    }
 }
 
 void BNCS::CreateCharacter(const QByteArray& CharacterClass, const QByteArray& CharacterName) {
@@ -162,7 +145,7 @@ void BNCS::CreateCharacter(const QByteArray& CharacterClass, const QByteArray& C
 }
 
 void BNCS::HandleRealm0x02(const QByteArray& message) {
-    switch (StringToDWORD(message.mid(3))) {
+    switch (ReadRealmResult(message)) {
     case 0: emit CharacterCreateSuccess(); break;
     case 20: emit CharacterCreateFailure(QByteArrayLiteral("Character already exists!")); break;
     case 21: emit CharacterCreateFailure(QByteArrayLiteral("Invalid character name!")); break;
@@ -178,7 +161,7 @@ void BNCS::Send0x07() {
 void BNCS::HandleRealm0x07(const QByteArray& message) {
     const char* failure = nullptr;
     // Realms answer 0 for a character logged on and 1 for a refusal.
-    switch (StringToDWORD(message.mid(3))) {
+    switch (ReadRealmResult(message)) {
     case 0: emit CharacterLogin("Logged into character name: " + CharacterName + '!'); return;
     case 70: failure = "Character not found!"; break;
     case 1:

@@ -1,8 +1,11 @@
 #include "client/ChatMessages.h"
 
 #include "packet/Conversions.h"
+#include "packet/clsPacketDebuffer.h"
 
 namespace {
+
+constexpr qsizetype HeaderSize = 4;
 
 qint32 DwordAt(QByteArrayView message, qsizetype at) {
     return message.size() >= at + 4 ? qint32(ReadLE32(message.data() + at)) : 0;
@@ -21,13 +24,109 @@ QByteArray StringAt(QByteArrayView message, qsizetype* at) {
     return string.toByteArray();
 }
 
+// Up to count bytes from at.
+QByteArray BytesAt(QByteArrayView message, qsizetype at, qsizetype count) {
+    if (at >= message.size())
+        return {};
+    return message.sliced(at, qMin(count, message.size() - at)).toByteArray();
+}
+
+// A reader over the body, for messages of many fields.
+clsPacketDebuffer BodyReader(QByteArrayView message) {
+    clsPacketDebuffer reader;
+    reader.DebuffPacket(message.toByteArray());
+    reader.Advance(HeaderSize);
+    return reader;
+}
+
 } // namespace
+
+qint32 ReadFirstDword(QByteArrayView message) { return DwordAt(message, HeaderSize); }
+
+qint32 ReadServerToken(QByteArrayView message) { return DwordAt(message, HeaderSize + 4); }
+
+AccountLogonReply ReadAccountLogonReply(QByteArrayView message) {
+    return {DwordAt(message, HeaderSize), BytesAt(message, HeaderSize + 4, 32), BytesAt(message, HeaderSize + 36, 32)};
+}
+
+qint32 ReadPasswordChangeResult(QByteArrayView message) {
+    return message.size() <= HeaderSize ? -1 : quint8(message.at(HeaderSize));
+}
+
+std::optional<ProfileValues> ReadProfile(QByteArrayView message) {
+    // The values follow the request's count and cookie and the key count (12 bytes).
+    const qsizetype first = HeaderSize + 12;
+    if (message.size() <= first)
+        return std::nullopt;
+    const QList<QByteArray> values = message.sliced(first).toByteArray().split('\0');
+    auto value = [&values](int i) { return i < values.size() ? values.at(i) : QByteArray(); };
+    return ProfileValues{value(0), value(2), value(3)};
+}
+
+FriendsList ReadFriendsList(QByteArrayView message) {
+    clsPacketDebuffer reader = BodyReader(message);
+    FriendsList list;
+    list.count = reader.DebuffBYTE();
+    for (int i = 0; i < list.count; ++i) {
+        FriendEntry entry;
+        entry.account = reader.DebuffNTString();
+        reader.DebuffBYTE();
+        entry.status = reader.DebuffBYTE();
+        reader.DropIfShort(4);
+        entry.product = reader.DebuffDWORD();
+        entry.location = reader.DebuffNTString();
+        list.entries.append(entry);
+    }
+    return list;
+}
+
+std::optional<quint8> ReadClanInviteResult(QByteArrayView message) {
+    // The cookie, then the result.
+    if (message.size() < HeaderSize + 5)
+        return std::nullopt;
+    return quint8(message.at(HeaderSize + 4));
+}
+
+ClanInvitation ReadClanInvitation(QByteArrayView message) {
+    clsPacketDebuffer reader = BodyReader(message);
+    ClanInvitation invitation;
+    reader.DropIfShort(4);
+    invitation.cookie = reader.DebuffDWORD();
+    reader.DropIfShort(4);
+    invitation.clanTag = reader.DebuffDWORD();
+    invitation.clanName = reader.DebuffNTString();
+    invitation.inviter = reader.DebuffNTString();
+    return invitation;
+}
+
+QByteArray ReadFirstRealmName(QByteArrayView message) {
+    // The first realm's title starts 12 bytes into the body.
+    return BytesAt(message, HeaderSize + 12, 6);
+}
+
+RealmLogonReply ReadRealmLogonReply(QByteArrayView message) {
+    RealmLogonReply reply;
+    if (message.size() <= 12) {
+        reply.status = quint32(DwordAt(message, 8));
+        return reply;
+    }
+    reply.full = true;
+    clsPacketDebuffer reader = BodyReader(message);
+    reply.block16 = reader.DebuffRaw(16);
+    reply.address = reader.DebuffRaw(4);
+    // The port is in network byte order, in the first two bytes of its DWORD.
+    const QByteArray portField = reader.DebuffRaw(4);
+    reply.port = portField.size() == 4 ? quint16(quint8(portField[0]) << 8 | quint8(portField[1])) : 0;
+    reply.block48 = reader.DebuffRaw(48);
+    reply.uniqueName = reader.DebuffNTString();
+    return reply;
+}
 
 ChatEvent ReadChatEvent(QByteArrayView message) {
     ChatEvent event;
-    event.id = DwordAt(message, 4);
-    event.flags = DwordAt(message, 8);
-    event.ping = DwordAt(message, 12);
+    event.id = DwordAt(message, HeaderSize);
+    event.flags = DwordAt(message, HeaderSize + 4);
+    event.ping = DwordAt(message, HeaderSize + 8);
     qsizetype at = 28;
     event.username = StringAt(message, &at);
     event.text = StringAt(message, &at);

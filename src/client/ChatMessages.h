@@ -2,11 +2,81 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QtGlobal>
+
+#include <optional>
 
 // Readers of the chat service's messages. Each takes one whole message as framed (header
 // included) and says what it holds, without acting on it; a field that the message is too short
-// to hold reads as zero or empty.
+// to hold reads as zero or empty, and "nothing" means the message says nothing to act on.
+
+// The DWORD that opens the body: the cookie of a ping (0x25), the result of a logon (0x3A), of
+// an account creation (0x3D), of an account logon (0x53) or of its proof (0x54).
+qint32 ReadFirstDword(QByteArrayView message);
+
+// The logon challenge (0x50): the server token.
+qint32 ReadServerToken(QByteArrayView message);
+
+// The account logon reply (0x53).
+struct AccountLogonReply {
+    qint32 status = 0;
+    QByteArray salt;      // 32 bytes, or what there is of them
+    QByteArray serverKey; // likewise
+};
+AccountLogonReply ReadAccountLogonReply(QByteArrayView message);
+
+// The password change reply (0x31): its result byte, -1 when the message has none.
+qint32 ReadPasswordChangeResult(QByteArrayView message);
+
+// A user's profile (0x26): the first, third and fourth value; nothing for a message without values.
+struct ProfileValues {
+    QByteArray value1;
+    QByteArray value2;
+    QByteArray value3;
+};
+std::optional<ProfileValues> ReadProfile(QByteArrayView message);
+
+// The friends list (0x65): the count the server gives and each entry read.
+struct FriendEntry {
+    QByteArray account;
+    quint8 status = 0;
+    qint32 product = 0;
+    QByteArray location;
+};
+struct FriendsList {
+    quint8 count = 0;
+    QList<FriendEntry> entries; // always count entries, the missing ones empty
+};
+FriendsList ReadFriendsList(QByteArrayView message);
+
+// The answer to a clan invitation sent (0x77): its result byte; nothing when it is missing.
+std::optional<quint8> ReadClanInviteResult(QByteArrayView message);
+
+// A clan invitation received (0x79).
+struct ClanInvitation {
+    qint32 cookie = 0;
+    qint32 clanTag = 0;
+    QByteArray clanName;
+    QByteArray inviter;
+};
+ClanInvitation ReadClanInvitation(QByteArrayView message);
+
+// The realm list (0x40): the first realm's name, as far as six bytes go.
+QByteArray ReadFirstRealmName(QByteArrayView message);
+
+// The realm logon reply (0x3E). A short reply holds only a status; a long one the realm's
+// address and the blocks that the realm logon sends back.
+struct RealmLogonReply {
+    bool full = false;
+    quint32 status = 0; // of a short reply
+    QByteArray block16;
+    QByteArray address; // four bytes, or what there is of them
+    quint16 port = 0;   // 0 when the reply holds none
+    QByteArray block48;
+    QByteArray uniqueName;
+};
+RealmLogonReply ReadRealmLogonReply(QByteArrayView message);
 
 // A chat event (0x0F): a user shown, joining, leaving or talking, a whisper, information, an error.
 struct ChatEvent {

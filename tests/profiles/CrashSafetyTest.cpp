@@ -1,0 +1,59 @@
+#include "profiles/IniFile.h"
+#include "profiles/ListFile.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// A program killed while saving leaves each file as a whole version, old or new, never a mix
+// or a piece: saves write a new file whole, then put it in the old one's place.
+TEST(CrashSafety, AFileOnDiskIsAlwaysAWholeVersion) {
+    QTemporaryDir dir;
+    const QString list = dir.filePath("Safelist.txt");
+    const QString settings = dir.filePath("Settings.ini");
+    std::mt19937 random(7);
+    int killedWithFiles = 0;
+    for (int round = 0; round < 25; ++round) {
+        QProcess saver;
+        saver.start(QStringLiteral(SAVE_LOOP_PATH), {dir.path()});
+        ASSERT_TRUE(saver.waitForStarted());
+        QTest::qWait(int(5 + random() % 60));
+        saver.kill();
+        ASSERT_TRUE(saver.waitForFinished());
+        ASSERT_EQ(saver.exitStatus(), QProcess::CrashExit) << "the saver stopped by itself";
+
+        if (!QFile::exists(list))
+            continue; // killed before the first save was in place
+        ++killedWithFiles;
+        TextList entries;
+        LoadList(entries, list);
+        ASSERT_EQ(entries.size(), 500) << "round " << round;
+        const QByteArray version = entries.first().split(' ').value(1);
+        for (int line = 0; line < 500; ++line)
+            ASSERT_EQ(entries[line], "version " + version + " line " + QByteArray::number(line)) << "round " << round;
+
+        if (!QFile::exists(settings))
+            continue;
+        const QByteArray filler = ReadIniValue("Settings", "Filler", settings);
+        ASSERT_TRUE(filler.startsWith(QByteArray(100, 'f'))) << "round " << round;
+        bool whole = false;
+        filler.mid(100).toLongLong(&whole);
+        EXPECT_TRUE(whole) << filler.toStdString();
+        // The second value may be from the version before, as the last write may not be done.
+        const QByteArray stored = ReadIniValue("Settings", "Version", settings);
+        if (!stored.isEmpty()) {
+            stored.toLongLong(&whole);
+            EXPECT_TRUE(whole) << stored.toStdString();
+        }
+    }
+    EXPECT_GT(killedWithFiles, 10) << "the saver was hardly ever caught with files in place";
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+// Saves a list file and a settings file in the folder given, over and over, each time as a new
+// whole version, until it is killed. The crash-safety test kills it at random moments.
+#include "profiles/IniFile.h"
+#include "profiles/ListFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const QString list = folder.filePath(QStringLiteral("Safelist.txt"));
+    const QString settings = folder.filePath(QStringLiteral("Settings.ini"));
+    for (qint64 version = 0;; ++version) {
+        const QByteArray v = QByteArray::number(version);
+        TextList entries;
+        for (int line = 0; line < 500; ++line)
+            entries.append("version " + v + " line " + QByteArray::number(line));
+        if (!SaveList(list, entries))
+            return 1;
+        // A long value that grows the file past one block, and the version it belongs to.
+        if (!WriteIniValue("Settings", "Filler", QByteArray(100, 'f') + v, settings) ||
+            !WriteIniValue("Settings", "Version", v, settings))
+            return 1;
+    }
+}
