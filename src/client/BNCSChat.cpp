@@ -1,6 +1,5 @@
 #include "client/BNCS.h"
 
-
 void BNCS::Handle0x0F(const ChatEvent& event) {
     const QByteArray& username = event.username;
     const QByteArray& text = event.text;

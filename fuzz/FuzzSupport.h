@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+// What every target needs: an application object for the core's QObjects, made once.
+inline void MakeApplication() {
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
+
+// A folder for files that a target writes and reads at every run: in memory where the system
+// has such a folder, as a disk would make saves, which wait for the disk, the whole cost.
+inline QString ScratchFolder() {
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/halcyon-fuzz-XXXXXX")
+                                                                        : QDir::tempPath() + QStringLiteral("/halcyon-fuzz-XXXXXX"));
+    return dir.path();
+}
+
+// A property that must hold for every input; a failure is a finding, like a crash.
+#define REQUIRE(condition)                                                                                   \
+    do {                                                                                                     \
+        if (!(condition)) {                                                                                  \
+            std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #condition);               \
+            std::abort();                                                                                    \
+        }                                                                                                    \
+    } while (false)
