@@ -135,8 +135,9 @@ signals:
     void ClanRecvInvite(const QByteArray& strInviter, const QByteArray& strClanName);
 
 protected:
-    // Bytes received on the chat connection, as the socket delivers them.
+    // Bytes received on the chat connection, and on the realm connection, as the sockets deliver them.
     void ReceiveChatData(const QByteArray& data);
+    void ReceiveRealmData(const QByteArray& data);
 
 private:
     // Connection and framing (BNCS.cpp).

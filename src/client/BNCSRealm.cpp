@@ -88,7 +88,11 @@ void BNCS::OnRealmError(QAbstractSocket::SocketError error) {
 void BNCS::OnRealmReadyRead() {
     if (!wsMCP)
         return;
-    m_realmReceiveBuffer += wsMCP->readAll();
+    ReceiveRealmData(wsMCP->readAll());
+}
+
+void BNCS::ReceiveRealmData(const QByteArray& data) {
+    m_realmReceiveBuffer += data;
     RunRealmFraming();
 }
 

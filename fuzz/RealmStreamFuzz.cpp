@@ -1,0 +1,53 @@
+// A whole realm stream into a real client: the realm's framing, dispatch and handlers. What the
+// client reports must not depend on how the stream was cut into reads.
+#include "FuzzSupport.h"
+
+#include "client/BNCS.h"
+
+#include <QStringList>
+
+namespace {
+
+class FedClient : public BNCS {
+public:
+    using BNCS::ReceiveRealmData;
+};
+
+// The events that the stream raises, up to the first error.
+QStringList Events(const QByteArray& stream, qsizetype readSize) {
+    FedClient client;
+    client.CharacterName = "Hero";
+    QStringList events;
+    bool failed = false;
+    auto note = [&](const QString& what) {
+        if (!failed)
+            events.append(what);
+    };
+    auto hex = [](const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex()); };
+    QObject::connect(&client, &BNCS::MCPSocketError, [&](qint16, const QString& why) {
+        note(QStringLiteral("error ") + why);
+        failed = true;
+    });
+    QObject::connect(&client, &BNCS::RequestingCharacters, [&] { note(QStringLiteral("requesting")); });
+    QObject::connect(&client, &BNCS::ShowChars, [&](const QByteArray& name) { note(QStringLiteral("char ") + hex(name)); });
+    QObject::connect(&client, &BNCS::CharacterCreateSuccess, [&] { note(QStringLiteral("created")); });
+    QObject::connect(&client, &BNCS::CharacterCreateFailure, [&](const QByteArray& why) { note(QStringLiteral("not created ") + hex(why)); });
+    QObject::connect(&client, &BNCS::CharacterLogin, [&](const QByteArray& result) { note(QStringLiteral("login ") + hex(result)); });
+    for (qsizetype at = 0; at < stream.size(); at += readSize)
+        client.ReceiveRealmData(stream.mid(at, readSize));
+    return events;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    MakeApplication();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray stream(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QStringList whole = Events(stream, qMax<qsizetype>(1, stream.size()));
+    REQUIRE(Events(stream, 1 + qsizetype(size % 5)) == whole);
+    return 0;
+}
