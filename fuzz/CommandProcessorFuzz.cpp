@@ -44,11 +44,6 @@ bool BelongsToAProfile(const QString& relative) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    MakeApplication();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QDir root(ScratchFolder());
     const QString program = root.filePath(QStringLiteral("program"));

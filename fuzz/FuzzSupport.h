@@ -1,5 +1,7 @@
 #pragma once
 
+// What the fuzz targets share. Each target is a program of one source file that includes this.
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -7,12 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-// What every target needs: an application object for the core's QObjects, made once.
-inline void MakeApplication() {
+// What every target needs before its first input: an application object for the core's QObjects.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
+    return 0;
 }
 
 // A folder for files that a target writes and reads at every run: in memory where the system

@@ -6,11 +6,6 @@
 
 #include <QFile>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    MakeApplication();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString path = ScratchFolder() + QStringLiteral("/Banned.txt");
     {

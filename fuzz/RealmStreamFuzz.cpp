@@ -40,11 +40,6 @@ QStringList Events(const QByteArray& stream, qsizetype readSize) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    MakeApplication();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray stream(reinterpret_cast<const char*>(data), qsizetype(size));
     const QStringList whole = Events(stream, qMax<qsizetype>(1, stream.size()));

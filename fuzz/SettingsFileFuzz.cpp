@@ -37,11 +37,6 @@ IniValues Without(IniValues values, const QByteArray& section, const QByteArray&
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    MakeApplication();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString path = ScratchFolder() + QStringLiteral("/Settings.ini");
     FuzzedDataProvider input(data, size);

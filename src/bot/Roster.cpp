@@ -10,16 +10,13 @@ void Roster::Clear() {
         return;
     m_rows.clear();
     m_byFoldedName.clear();
+    m_byName.clear();
     emit Changed(0);
 }
 
 void Roster::ShowUser(const QByteArray& name, qint32 ping) {
-    const auto folded = m_byFoldedName.constFind(name.toLower());
-    if (folded != m_byFoldedName.cend()) {
-        for (const quint64 seq : *folded)
-            if (m_rows[size_t(RowOf(seq))].name == name)
-                return;
-    }
+    if (m_byName.contains(name))
+        return;
     Add(name, ping);
 }
 
@@ -35,6 +32,7 @@ void Roster::Add(const QByteArray& name, qint32 ping) {
     const quint64 seq = m_nextSeq++;
     m_rows.push_back({seq, name, ping});
     m_byFoldedName[name.toLower()].append(seq);
+    ++m_byName[name];
     emit Changed(row);
 }
 
@@ -53,6 +51,9 @@ void Roster::Leave(const QByteArray& name) {
         m_byFoldedName.erase(folded);
     else
         folded->remove(0);
+    const auto exact = m_byName.find(m_rows[size_t(row)].name);
+    if (--*exact == 0)
+        m_byName.erase(exact);
     m_rows.erase(m_rows.begin() + row);
     emit Changed(row);
 }

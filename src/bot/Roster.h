@@ -55,6 +55,7 @@ private:
     std::vector<Row> m_rows;
     // Arrivals by case-folded name, oldest first; nearly always a single one.
     QHash<QByteArray, QVarLengthArray<quint64, 1>> m_byFoldedName;
+    QHash<QByteArray, int> m_byName;                       // rows by exact name
     quint64 m_nextSeq = 0;
     bool m_fullReported = false;
 };
