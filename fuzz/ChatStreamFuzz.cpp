@@ -56,5 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QStringList whole = Events(stream, qMax<qsizetype>(1, stream.size()));
     const qsizetype readSize = 1 + qsizetype(size % 7);
     REQUIRE(Events(stream, readSize) == whole);
+    DeleteLeftovers();
     return 0;
 }

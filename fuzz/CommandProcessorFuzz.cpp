@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (qsizetype i = 0; i < lines.size() && i < 16; ++i)
             host.EnterCommand(1, speakers[i % 3], lines[i]);
     }
+    DeleteLeftovers();
 
     REQUIRE(root.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) ==
             QStringList{QStringLiteral("program")});

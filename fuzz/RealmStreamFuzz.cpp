@@ -44,5 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray stream(reinterpret_cast<const char*>(data), qsizetype(size));
     const QStringList whole = Events(stream, qMax<qsizetype>(1, stream.size()));
     REQUIRE(Events(stream, 1 + qsizetype(size % 5)) == whole);
+    DeleteLeftovers();
     return 0;
 }

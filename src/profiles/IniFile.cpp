@@ -242,23 +242,16 @@ bool WriteIniValue(const QByteArray& section, const QByteArray& key, const QByte
         lines.append({keyName + '=' + flat, LineEnd});
     }
 
-    // The file holds the account password: create it owner-only before any byte is written,
-    // so that QSaveFile's temporary file and the result inherit those permissions.
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!existed) {
-        QFile created(file);
-        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
-            return false;
-    }
+    // The file holds the account password. A new one is made owner-only while it is still
+    // QSaveFile's temporary file, before any byte is written, so that it never exists readable by
+    // others, nor, after a crash, empty: it appears whole or not at all. An existing file's
+    // permissions are carried over by QSaveFile.
     QSaveFile out(file);
     const QByteArray data = Join(lines, bom);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-        if (!existed)
-            QFile::remove(file);
+    if (!out.open(QIODevice::WriteOnly) ||
+        (!existed && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
+        out.write(data) != data.size() || !out.commit())
         return false;
-    }
-    if (!existed)
-        QFile::setPermissions(file, ownerOnly);
     return true;
 }
 

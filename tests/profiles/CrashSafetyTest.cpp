@@ -40,7 +40,7 @@ TEST(CrashSafety, AFileOnDiskIsAlwaysAWholeVersion) {
             ASSERT_EQ(entries[line], "version " + version + " line " + QByteArray::number(line)) << "round " << round;
 
         if (!QFile::exists(settings))
-            continue;
+            continue; // between two versions of a new file: none is a whole version too
         const QByteArray filler = ReadIniValue("Settings", "Filler", settings);
         ASSERT_TRUE(filler.startsWith(QByteArray(100, 'f'))) << "round " << round;
         bool whole = false;

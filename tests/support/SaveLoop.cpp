@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
             entries.append("version " + v + " line " + QByteArray::number(line));
         if (!SaveList(list, entries))
             return 1;
+        // Every other version starts a new settings file, as a new profile does.
+        if (version % 2 == 0)
+            QFile::remove(settings);
         // A long value that grows the file past one block, and the version it belongs to.
         if (!WriteIniValue("Settings", "Filler", QByteArray(100, 'f') + v, settings) ||
             !WriteIniValue("Settings", "Version", v, settings))
