@@ -182,9 +182,11 @@ Reading Program(bool hidden) {
 
     QEventLoop loop;
     double start = -1, cpu = 0;
-    QObject::connect(&slot->bncs, &BNCS::UserJoin, [&] {
-        if (start < 0)
-            start = CpuSeconds();
+    // Started by the first join and then let go, so that the flood pays nothing for the clock.
+    QMetaObject::Connection first;
+    first = QObject::connect(&slot->bncs, &BNCS::UserJoin, [&] {
+        start = CpuSeconds();
+        QObject::disconnect(first);
     });
     QObject::connect(&slot->bncs, &BNCS::Info, [&](const QByteArray& text) {
         if (text == EndMarker) {
