@@ -157,11 +157,77 @@ void BotHost::Route(BotSlot* slot) {
                      .arg(Roster::MaxRows));
     });
 
+    RouteReconnect(slot);
+
     connect(client, &BNCS::ClanRecvInvite, this, [this, n](const QByteArray& inviter, const QByteArray& clan) {
         m_invitationSlot = n;
         emit InvitationReceived(n, QStringLiteral("You have been invited to join ") + DecodeBytes(clan) +
                                        QStringLiteral(" by ") + DecodeBytes(inviter) + QLatin1Char('!'));
     });
+}
+
+void BotHost::RouteReconnect(BotSlot* slot) {
+    BNCS* client = &slot->bncs;
+    connect(client, &BNCS::LoggedIn, this, [slot] { slot->loggedOnSince.start(); });
+    connect(client, &BNCS::WAR3Login, this, [this, slot](const QByteArray& result) {
+        if (result == "Logged in!")
+            slot->loggedOnSince.start();
+        else if (result == "Incorrect password!")
+            StopRetrying(slot, QStringLiteral("the password was refused"));
+    });
+    connect(client, &BNCS::AccountDoesntExist, this,
+            [this, slot] { StopRetrying(slot, QStringLiteral("the account does not exist")); });
+    connect(client, &BNCS::BNetError, this, [this, slot](const QByteArray& error) {
+        if (error == "Invalid password!")
+            StopRetrying(slot, QStringLiteral("the password was refused"));
+    });
+    connect(client, &BNCS::Disconnected, this, [this, slot] { OnConnectionLost(slot); });
+    connect(client, &BNCS::SocketError, this, [this, slot] { OnConnectionLost(slot); });
+    connect(&slot->tmrReconnect, &QTimer::timeout, this, [this, slot] {
+        if (slot->retryStopped)
+            return;
+        LoadProfile(*this, slot->Index, ProfileName(slot->Index), false);
+        slot->bncs.Connect();
+    });
+}
+
+bool BotHost::ReconnectOn(int n) {
+    return m_settings.Read("Settings", "Reconnect", SettingsPath(n)) == "True";
+}
+
+void BotHost::StopRetrying(BotSlot* slot, const QString& why) {
+    const bool wasRetrying = !slot->retryStopped;
+    slot->retryStopped = true;
+    slot->tmrReconnect.stop();
+    if (wasRetrying && ReconnectOn(slot->Index))
+        WriteLog(slot->Index, {{Red, Prefix(slot->Index) + QStringLiteral("Not trying again: %1.").arg(why)}});
+}
+
+void BotHost::OnConnectionLost(BotSlot* slot) {
+    if (slot->loggedOnSince.isValid()) {
+        slot->reconnect.ConnectionEnded(slot->loggedOnSince.elapsed());
+        slot->loggedOnSince.invalidate();
+    }
+    // A lost connection may say so twice (an error, then the end): one try is enough.
+    if (slot->retryStopped || slot->tmrReconnect.isActive() || !ReconnectOn(slot->Index))
+        return;
+    const int waitMs = slot->reconnect.NextWaitMs();
+    slot->tmrReconnect.start(waitMs);
+    WriteLog(slot->Index, {{Yellow, Prefix(slot->Index) + QStringLiteral("Trying again in %1 seconds (try %2).")
+                                                              .arg(QString::number(waitMs / 1000.0, 'f', 1))
+                                                              .arg(slot->reconnect.Tries())}});
+}
+
+void BotHost::ConnectSlot(int n, bool readSettings) {
+    BotSlot* slot = n > 0 ? Slot(n) : nullptr;
+    if (!slot)
+        return;
+    slot->tmrReconnect.stop();
+    slot->retryStopped = false;
+    slot->reconnect.Reset();
+    if (readSettings)
+        LoadProfile(*this, n, ProfileName(n), false);
+    slot->bncs.Connect();
 }
 
 void BotHost::MenuConnect() {
@@ -170,14 +236,16 @@ void BotHost::MenuConnect() {
         WriteLog(0, {{Red, QStringLiteral("(BOT) Load a profile before you attempt to connect!")}});
         return;
     }
-    LoadProfile(*this, selectedSlot, ProfileName(selectedSlot), false);
-    Slot(selectedSlot)->bncs.Connect();
+    ConnectSlot(selectedSlot, true);
 }
 
 void BotHost::MenuDisconnect() {
     BotSlot* slot = m_selection.Current() > 0 ? Slot(m_selection.Current()) : nullptr;
     if (!slot)
         return;
+    // The operator's disconnection is not a lost connection.
+    slot->retryStopped = true;
+    slot->tmrReconnect.stop();
     slot->bncs.Disconnect();
     slot->tmrQueue.stop();
 }

@@ -61,6 +61,10 @@ public:
     // The "quit" command: the same shutdown as closing the main window.
     void RequestQuit() { emit QuitRequested(); }
 
+    // Connects a slot at the operator's word (menu or command), its settings read again first when
+    // asked; a pending try again is dropped and the waits start over.
+    void ConnectSlot(int slot, bool readSettings);
+
     // Menu actions on the selected slot.
     void MenuConnect();
     void MenuDisconnect();
@@ -91,6 +95,11 @@ signals:
 
 private:
     void Route(BotSlot* slot);
+    void RouteReconnect(BotSlot* slot);
+    void OnConnectionLost(BotSlot* slot);
+    void StopRetrying(BotSlot* slot, const QString& why);
+    // Whether the slot's profile has its "Reconnect" switch on, read at this moment.
+    bool ReconnectOn(int slot);
 
     QString m_programFolder;
     std::vector<std::unique_ptr<BotSlot>> m_slots;

@@ -3,10 +3,12 @@
 #include "bot/ActivityLog.h"
 #include "bot/ModerationLists.h"
 #include "bot/OutputQueue.h"
+#include "bot/Reconnect.h"
 #include "bot/Roster.h"
 #include "client/BNCS.h"
 #include "profiles/ListFile.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -37,4 +39,10 @@ public:
     SubstringList lPB{true}; // but not in a phrase
     Roster lvChannel;
     TextList lMerger;
+
+    // Trying a lost connection again, when the profile's "Reconnect" switch is on.
+    QTimer tmrReconnect;
+    ReconnectPolicy reconnect;
+    QElapsedTimer loggedOnSince;  // running while the connection is logged on
+    bool retryStopped = false;    // by the operator, or by an answer that trying again cannot change
 };

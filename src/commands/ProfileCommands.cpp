@@ -49,7 +49,7 @@ void Connect(Command& c) {
         if (client.IsOnline) {
             c.Reply("That profile is already connected!");
         } else {
-            client.Connect();
+            c.host.ConnectSlot(slot, false);
             c.Reply("Connecting bot: " + profile);
         }
         return;

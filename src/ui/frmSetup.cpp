@@ -3,6 +3,7 @@
 #include "bot/BotHost.h"
 #include "bot/ProfileLoader.h"
 #include "bot/TextCodec.h"
+#include "profiles/IniFile.h"
 #include "profiles/ProfileStore.h"
 
 #include <QCheckBox>
@@ -66,12 +67,16 @@ frmSetup::frmSetup(BotHost& host, QWidget* parent) : QDialog(parent), m_host(hos
     form->addRow(QStringLiteral("Channel:"), txtChannel);
     form->addRow(QStringLiteral("Verbyte:"), txtVerbyte);
 
+    chkReconnect = new QCheckBox(QStringLiteral("&Reconnect when the connection is lost"), this);
+    chkReconnect->setObjectName(QStringLiteral("chkReconnect"));
+
     cmdSave = new QPushButton(QStringLiteral("&Save"), this);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdSave->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
+    layout->addWidget(chkReconnect);
     layout->addWidget(cmdSave, 0, Qt::AlignRight);
 
     Refill(txtServer, RegionalServers);
@@ -102,6 +107,8 @@ void frmSetup::OnSettingsRead(int slot) {
     m_shownSlot = slot;
     m_shown = CurrentSetup(m_host, slot);
     Fill(m_shown);
+    m_shownReconnect = ReadIniValue("Settings", "Reconnect", m_host.SettingsPath(slot)) == "True";
+    chkReconnect->setChecked(m_shownReconnect);
 }
 
 void frmSetup::Fill(const SetupFields& fields) {
@@ -124,5 +131,9 @@ void frmSetup::Save() {
         .Verbyte = EncodeEdited(txtVerbyte->text(), m_shown.Verbyte),
     };
     SaveProfileSetup(m_host, m_shownSlot, m_host.ProfileName(m_shownSlot), fields);
+    // Written only when changed, as the other fields are.
+    if (chkReconnect->isChecked() != m_shownReconnect)
+        WriteIniValue("Settings", "Reconnect", chkReconnect->isChecked() ? "True" : "False",
+                      m_host.SettingsPath(m_shownSlot));
     close();
 }

@@ -27,10 +27,12 @@ private:
 
     BotHost& m_host;
     int m_shownSlot = 0;   // whose settings the fields show
+    bool m_shownReconnect = false;
     SetupFields m_shown;   // the values as read, so that unchanged fields are saved byte for byte
     QLineEdit* txtUsername;
     QLineEdit* txtPassword;
     QCheckBox* chkShow;
+    QCheckBox* chkReconnect;
     QComboBox* txtServer;
     QComboBox* cmbGame;
     QLineEdit* txtChannel;

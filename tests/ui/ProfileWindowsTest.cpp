@@ -272,6 +272,26 @@ TEST_F(SetupTest, SaveWritesTheFieldsAsTyped) {
             EXPECT_FALSE(row.contains("pw-Secret9")) << slot;
 }
 
+TEST_F(SetupTest, TheReconnectBoxIsTheProfilesSwitch) {
+    auto* reconnect = Find<QCheckBox>("chkReconnect", setup);
+    ASSERT_TRUE(reconnect);
+    EXPECT_FALSE(reconnect->isChecked());
+    QTest::mouseClick(Find<QPushButton>("cmdSave", setup), Qt::LeftButton);
+    EXPECT_EQ(ReadIniValue("Settings", "Reconnect", Settings("guard")), "") << "unchanged, so not written";
+
+    Trigger("mnuSetup");
+    QTest::mouseClick(reconnect, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("cmdSave", setup), Qt::LeftButton);
+    EXPECT_EQ(ReadIniValue("Settings", "Reconnect", Settings("guard")), "True");
+    EXPECT_EQ(ReadIniValue("Settings", "Reconnect", Settings("watch")), "");
+
+    Trigger("mnuSetup");
+    EXPECT_TRUE(reconnect->isChecked());
+    QTest::mouseClick(reconnect, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("cmdSave", setup), Qt::LeftButton);
+    EXPECT_EQ(ReadIniValue("Settings", "Reconnect", Settings("guard")), "False");
+}
+
 TEST_F(SetupTest, FollowsTheSelectedTabAndSavesIntoItsProfileOnly) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -1,0 +1,82 @@
+#include "support/ChannelBot.h"
+
+#include "bot/Reconnect.h"
+
+namespace {
+
+TEST(ReconnectPolicy, WaitsDoubleToFiveMinutesSpreadByAFifthAndStartOverAfterASteadyConnection) {
+    double draw = 0.5;
+    ReconnectPolicy policy([&] { return draw; });
+    for (int expected : {5000, 10000, 20000, 40000, 80000, 160000, 300000, 300000})
+        EXPECT_EQ(policy.NextWaitMs(), expected);
+    EXPECT_EQ(policy.Tries(), 8);
+
+    policy.ConnectionEnded(ReconnectPolicy::SteadyMs - 1);
+    EXPECT_EQ(policy.NextWaitMs(), 300000) << "a connection that did not last keeps the long wait";
+    policy.ConnectionEnded(ReconnectPolicy::SteadyMs);
+    EXPECT_EQ(policy.Tries(), 0);
+
+    draw = 0.0;
+    EXPECT_EQ(policy.NextWaitMs(), 4000);
+    draw = 0.999999;
+    EXPECT_EQ(policy.NextWaitMs(), 12000);
+}
+
+// The scripted server ends the connection; the bot's profile decides whether it comes back.
+class Reconnecting : public ChannelBot {
+protected:
+    void SetUp() override {
+        ChannelBot::SetUp();
+        slot->reconnect.SetWaits(50, 200);
+    }
+    int Said(const QString& text) const {
+        int said = 0;
+        for (int row = 0; row < slot->rtbLog.rowCount(); ++row)
+            said += slot->rtbLog.data(slot->rtbLog.index(row)).toString().contains(text);
+        return said;
+    }
+};
+
+TEST_F(Reconnecting, ALostConnectionComesBackIntoItsChannelWhenTheSwitchIsOn) {
+    SetSetting("Reconnect", "True");
+    const int before = server.connections;
+    server.CloseClient();
+    ASSERT_TRUE(WaitUntil([&] { return server.connections > before && slot->bncs.IsOnline && !bnet.channel.isEmpty(); }));
+    EXPECT_EQ(Said("(1) Trying again in "), 1);
+    EXPECT_EQ(Said(" seconds (try 1)."), 1);
+}
+
+TEST_F(Reconnecting, IsOffByDefault) {
+    const int before = server.connections;
+    server.CloseClient();
+    ASSERT_TRUE(WaitUntil([&] { return !slot->bncs.IsOnline; }));
+    QTest::qWait(300);
+    EXPECT_EQ(server.connections, before);
+    EXPECT_FALSE(slot->tmrReconnect.isActive());
+    EXPECT_EQ(Said("Trying again"), 0);
+}
+
+TEST_F(Reconnecting, DisconnectFromTheMenuCancelsAPendingTry) {
+    SetSetting("Reconnect", "True");
+    slot->reconnect.SetWaits(400, 400);
+    const int before = server.connections;
+    server.CloseClient();
+    ASSERT_TRUE(WaitUntil([&] { return slot->tmrReconnect.isActive(); }));
+    host.MenuDisconnect();
+    EXPECT_FALSE(slot->tmrReconnect.isActive());
+    QTest::qWait(600);
+    EXPECT_EQ(server.connections, before);
+}
+
+TEST_F(Reconnecting, AWrongPasswordStopsAfterOneTry) {
+    SetSetting("Reconnect", "True");
+    ASSERT_TRUE(WriteIniValue("Login", "Password", "Wrong1", host.SettingsPath(1)));
+    const int before = server.connections;
+    server.CloseClient();
+    ASSERT_TRUE(WaitUntil([&] { return Said("Not trying again: the password was refused.") == 1; }));
+    QTest::qWait(400);
+    EXPECT_EQ(server.connections, before + 1);
+    EXPECT_FALSE(slot->tmrReconnect.isActive());
+}
+
+} // namespace
