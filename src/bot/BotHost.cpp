@@ -7,6 +7,8 @@
 #include "bot/ProfileLoader.h"
 #include "bot/TextCodec.h"
 
+#include <QDateTime>
+
 using namespace LogColour;
 
 namespace {
@@ -39,6 +41,7 @@ int BotHost::AppendSlot(const QString& profileName) {
     m_profileNames.push_back(profileName);
     m_switches.emplace_back().path = SettingsFile(m_programFolder, profileName);
     BotSlot* slot = m_slots.back().get();
+    slot->logFile.SetFolder(ProfileFolder(m_programFolder, profileName));
     slot->bncs.SetInvitationRecord(&m_invitation);
     Route(slot);
     emit SlotAdded(index);
@@ -56,8 +59,15 @@ void BotHost::SelectSlot(int slot) {
 }
 
 void BotHost::WriteLog(int slot, const QList<LogPiece>& pieces) {
-    if (BotSlot* s = Slot(slot))
-        s->rtbLog.Append(pieces);
+    BotSlot* s = Slot(slot);
+    if (!s)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    s->rtbLog.Append(pieces, now.time());
+    QString line = ActivityLog::TimeStamp(now.time());
+    for (const LogPiece& piece : pieces)
+        line += piece.text;
+    s->logFile.Add(line, now.date());
 }
 
 void BotHost::QueueLine(int slot, const QByteArray& line) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bot/ActivityLog.h"
+#include "bot/LogFile.h"
 #include "bot/ModerationLists.h"
 #include "bot/OutputQueue.h"
 #include "bot/Reconnect.h"
@@ -29,6 +30,7 @@ public:
     QTimer tmrQueue; // sends the output queue, one line a tick
     OutputQueue lQueue{tmrQueue, bncs};
     ActivityLog rtbLog;
+    LogFile logFile; // rtbLog's lines on disk
     QTimer tmrLoad; // closes a mass-join counting window
     UserDatabase lDB;
     QTimer tmrFlood; // marks the flood check

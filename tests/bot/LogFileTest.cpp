@@ -1,0 +1,41 @@
+#include "support/ChannelBot.h"
+
+#include "bot/LogFile.h"
+
+#include <QFile>
+
+namespace {
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the window's log shows goes to the profile's folder as well, a file a day.
+TEST_F(ChannelBot, TheLogIsKeptOnDiskAsShownWithoutColours) {
+    host.WriteLog(1, {{LogColour::Cyan, "(1) You: "}, {LogColour::White, QString::fromUtf8("h\xc3\xa9llo")}});
+    const QString path = LogFile::PathFor(ProfileFolder(dir.path(), "alpha"), QDate::currentDate());
+    ASSERT_TRUE(WaitUntil([&] { return Contents(path).contains("(1) You: h\xc3\xa9llo\n"); }));
+    const QByteArray lastRow = slot->rtbLog.data(slot->rtbLog.index(slot->rtbLog.rowCount() - 1)).toString().toUtf8();
+    EXPECT_TRUE(Contents(path).endsWith(lastRow + '\n')) << "the same time stamp and text as on screen";
+    EXPECT_TRUE(Contents(path).contains(") (1) Connecting...\n")) << "lines from before the first write too";
+}
+
+TEST(LogFile, AFloodOfLinesIsAFewWritesAndEachDayHasItsFile) {
+    QTemporaryDir dir;
+    const QDate day(2026, 12, 31);
+    {
+        LogFile log;
+        log.SetFolder(dir.path());
+        for (int i = 0; i < 10000; ++i)
+            log.Add("(23:59:59) line " + QString::number(i), day);
+        log.Add("(00:00:01) a new year", day.addDays(1));
+        EXPECT_LE(log.Writes(), 12);
+    } // the last lines are written when the log goes
+    const QList<QByteArray> lines = Contents(LogFile::PathFor(dir.path(), day)).split('\n');
+    ASSERT_EQ(lines.size(), 10001); // and the empty piece after the last line end
+    EXPECT_EQ(lines[9999], "(23:59:59) line 9999");
+    EXPECT_EQ(Contents(LogFile::PathFor(dir.path(), day.addDays(1))), "(00:00:01) a new year\n");
+}
+
+} // namespace
