@@ -43,10 +43,12 @@ void LogFile::Flush() {
     m_timer.stop();
     if (m_pending.isEmpty() || m_folder.isEmpty())
         return;
-    // Appended, never rewritten: a line once written stays as it is, whatever happens later. A
-    // batch that cannot be written is dropped, so a full disk cannot make the log grow in memory.
+    // Appended, never rewritten: a line once written stays as it is, whatever happens later (a
+    // crash can cut only the batch being written). A batch that cannot be written is dropped, so a
+    // full disk cannot make the log grow in memory.
     const QByteArray batch = std::exchange(m_pending, {});
-    QDir().mkpath(m_folder + QStringLiteral("/Logs"));
+    // Only Logs/ is made: a profile folder that is gone is not brought back by its log.
+    QDir(m_folder).mkdir(QStringLiteral("Logs"));
     QFile file(PathFor(m_folder, m_date));
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
         file.write(batch);

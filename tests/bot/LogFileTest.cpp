@@ -38,4 +38,13 @@ TEST(LogFile, AFloodOfLinesIsAFewWritesAndEachDayHasItsFile) {
     EXPECT_EQ(Contents(LogFile::PathFor(dir.path(), day.addDays(1))), "(00:00:01) a new year\n");
 }
 
+TEST(LogFile, AProfileFolderThatIsGoneIsNotMadeAgain) {
+    QTemporaryDir dir;
+    LogFile log;
+    log.SetFolder(dir.filePath("removed"));
+    log.Add("(12:00:00) a line");
+    log.Flush();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("removed")));
+}
+
 } // namespace
