@@ -1,3 +1,4 @@
+#include "support/CaseName.h"
 #include "support/ChannelBot.h"
 
 #include <QFile>
@@ -69,13 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"empty tag", {}, {}, {""}, "anyone", 0, 0, "/ban anyone Tagban"},
         JoinCase{"first rule decides", {{"Hash Ban", "True"}, PingOn, Limit300}, {"a#b"}, {"a"}, "a#b", 999,
                  0x20, "/ban a#b Auto Banned"}),
-    [](const testing::TestParamInfo<JoinCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    [](const testing::TestParamInfo<JoinCase>& info) { return CaseName(info.param.name); });
 
 TEST_F(ChannelBot, ThreeJoinsInTheWindowAreAllBannedInJoinOrder) {
     SetSetting("Load Ban", "True");

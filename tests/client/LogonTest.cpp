@@ -1,3 +1,4 @@
+#include "support/CaseName.h"
 #include "ClientFixture.h"
 
 #include "client/HashData.h"
@@ -172,13 +173,8 @@ INSTANTIATE_TEST_SUITE_P(PingTypes, PingTypeTest,
                                            PingCase{"0ms", false, true, true}, PingCase{"-1ms", false, false, true},
                                            PingCase{"Plug", true, false, false}),
                          [](const auto& info) {
-                             std::string n = info.param.type;
-                             if (n.empty())
-                                 return std::string("Unset");
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return "Type_" + n;
+                             const std::string n = info.param.type;
+                             return n.empty() ? std::string("Unset") : "Type_" + CaseName(n);
                          });
 
 // The WAR3 key-exchange logon, checked by the server's own computation.

@@ -1,3 +1,4 @@
+#include "support/CaseName.h"
 #include "profiles/ListFile.h"
 
 #include <QDir>
@@ -70,13 +71,8 @@ TEST_P(ListLoad, ReadsNonEmptyLines) {
     EXPECT_EQ(Strings(list), GetParam().entries);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ListLoad, testing::ValuesIn(LoadCases), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ListLoad, testing::ValuesIn(LoadCases),
+                         [](const auto& info) { return CaseName(info.param.name); });
 
 TEST_F(ListFileTest, MissingFileGivesEmptyList) {
     TextList list{"stale"};
