@@ -64,6 +64,9 @@ void BotHost::WriteLog(int slot, const QList<LogPiece>& pieces) {
         return;
     const QDateTime now = QDateTime::currentDateTime();
     s->rtbLog.Append(pieces, now.time());
+    // The start-up log has no profile folder to keep its lines in.
+    if (slot == 0)
+        return;
     QString line = ActivityLog::TimeStamp(now.time());
     for (const LogPiece& piece : pieces)
         line += piece.text;
