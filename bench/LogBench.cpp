@@ -1,6 +1,7 @@
 // The activity log under a long session: the cost of appending one line, and the memory each line
-// takes, as the log grows to a million lines and beyond. Baseline: appending the same text to a
-// plain list of strings, one new string per line.
+// takes, as millions of lines go through a log that keeps the newest 100,000. Baseline: appending
+// the same text to a plain list of strings, one new string per line. Also the find bar's search of
+// a full log for a text it does not hold, next to the same search of a plain list of its lines.
 #include "BenchRatio.h"
 
 #include "bot/ActivityLog.h"
@@ -39,9 +40,41 @@ void BM_AppendToLog(benchmark::State& state) {
     state.counters["lines"] = double(log.LineCount());
 }
 
+// A full log, every line in a second of its own so that no two share a formatted time stamp.
+void FillLog(ActivityLog& log) {
+    for (qsizetype i = 0; i < log.MaxLines(); ++i)
+        log.Append(Line, QTime::fromMSecsSinceStartOfDay(int(i % 86400) * 1000));
+}
+
+void BM_SearchPlainList(benchmark::State& state) {
+    ActivityLog log;
+    FillLog(log);
+    QStringList lines;
+    for (int row = 0; row < log.rowCount(); ++row)
+        lines.append(log.data(log.index(row)).toString());
+    const QString absent = QStringLiteral("no such text");
+    for (auto _ : state) {
+        bool found = false;
+        for (const QString& line : lines)
+            found |= line.contains(absent, Qt::CaseInsensitive);
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["lines"] = double(lines.size());
+}
+
+void BM_FindInLog(benchmark::State& state) {
+    ActivityLog log;
+    FillLog(log);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(log.FindRow(QStringLiteral("no such text"), 0));
+    state.counters["lines"] = double(log.LineCount());
+}
+
 } // namespace
 
 BENCHMARK(BM_PlainStringList);
+BENCHMARK(BM_SearchPlainList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindInLog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendToLog)->Arg(0)->Arg(100000)->Arg(1000000)->Arg(3000000);
 
 BENCH_MAIN_WITH_BASELINE("BM_PlainStringList")

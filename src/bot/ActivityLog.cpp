@@ -26,7 +26,8 @@ QString Bounded(const QString& text) {
 
 } // namespace
 
-ActivityLog::ActivityLog(QObject* parent) : QAbstractListModel(parent) {}
+ActivityLog::ActivityLog(QObject* parent, qsizetype maxLines)
+    : QAbstractListModel(parent), m_maxLines(std::max<qsizetype>(1, maxLines)) {}
 
 QString ActivityLog::TimeOfDay(QTime time) {
     static const QString format = LongTimeFormat();
@@ -94,6 +95,32 @@ void ActivityLog::Append(const QList<LogPiece>& pieces, QTime time) {
     m_widestRow = std::max(m_widestRow, m_currentRowWidth);
     ++m_lineCount;
     endInsertRows();
+    // Dropped in batches of an eighth, so that moving the kept rows costs little per line.
+    if (m_lineCount > m_maxLines + std::max<qsizetype>(1, m_maxLines / 8))
+        DropOldest(m_lineCount - m_maxLines);
+}
+
+void ActivityLog::DropOldest(qsizetype lines) {
+    // The first row kept is where line number `lines` starts.
+    size_t keep = 0;
+    for (qsizetype starts = 0; keep < m_rows.size(); ++keep) {
+        if (m_rows[keep].msecs >= 0 && starts++ == lines)
+            break;
+    }
+    beginRemoveRows({}, 0, int(keep) - 1);
+    const quint32 firstRun = keep < m_rows.size() ? m_rows[keep].firstRun : quint32(m_runs.size());
+    m_rows.erase(m_rows.begin(), m_rows.begin() + qsizetype(keep));
+    for (Row& row : m_rows)
+        row.firstRun -= firstRun;
+    m_runs.erase(m_runs.begin(), m_runs.begin() + firstRun);
+    // Blocks before the first kept run hold only dropped text; the last block is still being filled.
+    const quint32 firstChunk = !m_runs.empty() ? m_runs.front().chunk
+                               : m_chunks.empty() ? 0 : quint32(m_chunks.size() - 1);
+    m_chunks.erase(m_chunks.begin(), m_chunks.begin() + firstChunk);
+    for (StoredRun& run : m_runs)
+        run.chunk -= firstChunk;
+    m_lineCount -= lines;
+    endRemoveRows();
 }
 
 void ActivityLog::Clear() {
@@ -129,6 +156,36 @@ QString ActivityLog::RowTimeStamp(int row) const {
     if (row < 0 || size_t(row) >= m_rows.size() || m_rows[size_t(row)].msecs < 0)
         return {};
     return TimeStamp(QTime::fromMSecsSinceStartOfDay(m_rows[size_t(row)].msecs));
+}
+
+int ActivityLog::FindRow(const QString& text, int from, bool forward) const {
+    const int rows = rowCount();
+    if (text.isEmpty() || rows == 0)
+        return -1;
+    from = std::clamp(from, 0, rows - 1);
+    QString rowText;
+    int stampSecond = -1;
+    QString stamp;
+    for (int step = 0; step < rows; ++step) {
+        const int row = forward ? (from + step) % rows : (from - step + rows) % rows;
+        rowText.clear();
+        const qint32 msecs = m_rows[size_t(row)].msecs;
+        if (msecs >= 0) {
+            // Rows of one second share a stamp; formatting one costs more than the search.
+            if (msecs / 1000 != stampSecond) {
+                stampSecond = msecs / 1000;
+                stamp = TimeStamp(QTime::fromMSecsSinceStartOfDay(msecs));
+            }
+            rowText += stamp;
+        }
+        for (quint32 i = m_rows[size_t(row)].firstRun; i < RunEnd(row); ++i) {
+            const StoredRun& r = m_runs[i];
+            rowText += QStringView(m_chunks[r.chunk]).mid(r.offset, r.length);
+        }
+        if (rowText.contains(text, Qt::CaseInsensitive))
+            return row;
+    }
+    return -1;
 }
 
 QVariant ActivityLog::data(const QModelIndex& index, int role) const {

@@ -28,10 +28,11 @@ struct LogPiece {
     QString text;
 };
 
-// The activity log of one bot slot: lines of coloured pieces behind a white time stamp. It only
-// grows. Each model row is one line on screen: a line whose pieces hold line breaks continues on
-// further rows, and only its first row carries the time stamp. Storage is packed so that millions
-// of lines stay cheap to append and to show.
+// The activity log of one bot slot: lines of coloured pieces behind a white time stamp. Each model
+// row is one line on screen: a line whose pieces hold line breaks continues on further rows, and only
+// its first row carries the time stamp. Storage is packed so that many lines stay cheap to append and
+// to show. Only the newest lines are kept (the log on disk has them all): past the limit, the oldest
+// are dropped from the front in batches, so memory stays flat however long the bot runs.
 class ActivityLog : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -44,7 +45,9 @@ public:
     // line from the network can make a row slow to measure or paint.
     static constexpr qsizetype MaxPieceLength = 2048;
 
-    explicit ActivityLog(QObject* parent = nullptr);
+    static constexpr qsizetype DefaultMaxLines = 100'000;
+
+    explicit ActivityLog(QObject* parent = nullptr, qsizetype maxLines = DefaultMaxLines);
 
     // WriteLog: one line, stamped with the time of day.
     void Append(const QList<LogPiece>& pieces, QTime time = QTime::currentTime());
@@ -57,11 +60,19 @@ public:
 
     // The time stamp that opens a row (shown in white), empty on a continuation row.
     QString RowTimeStamp(int row) const;
-    // The coloured runs of a row after its time stamp. The views stay valid until the log is cleared.
+    // The coloured runs of a row after its time stamp. The views stay valid until the log is cleared
+    // or its row is dropped.
     QList<Run> RowRuns(int row) const;
     // The longest row so far, in characters, so that a view can size its horizontal scrolling.
     qsizetype WidestRow() const { return m_widestRow; }
     qsizetype LineCount() const { return m_lineCount; }
+    qsizetype MaxLines() const { return m_maxLines; }
+    // Blocks of stored text, to see that dropped lines give their memory back.
+    qsizetype TextBlocks() const { return qsizetype(m_chunks.size()); }
+
+    // The first row at or after from (before it, going back) whose plain text, time stamp included,
+    // holds the text, ignoring case; wraps around the end once. -1 when no row holds it.
+    int FindRow(const QString& text, int from, bool forward = true) const;
 
     // "(" + TimeOfDay + ") "
     static QString TimeStamp(QTime time);
@@ -81,6 +92,7 @@ private:
     };
 
     void AddRun(LogRgb colour, QStringView text);
+    void DropOldest(qsizetype lines);
     quint32 RunEnd(int row) const;
 
     std::vector<Row> m_rows;
@@ -89,6 +101,7 @@ private:
     qsizetype m_widestRow = 0;
     qsizetype m_currentRowWidth = 0;
     qsizetype m_lineCount = 0;
+    qsizetype m_maxLines;
     int m_stampSecond = -1;
     qsizetype m_stampWidth = 0;
 };

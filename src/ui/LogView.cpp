@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int Margin = 3; // pixels left of the text
+const QColor MatchBackground(0x30, 0x30, 0x90);
 
 QStaticText PlainText(const QString& text) {
     // Drawn, never laid out as rich text: log text from the network stays plain.
@@ -42,8 +43,11 @@ LogView::LogView(ActivityLog* log, QWidget* parent) : QAbstractScrollArea(parent
     m_frame.setInterval(FrameMs);
     connect(&m_frame, &QTimer::timeout, this, &LogView::Refresh);
     connect(m_log, &QAbstractItemModel::rowsInserted, this, &LogView::OnRowsInserted);
+    connect(m_log, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { OnRowsRemoved(last - first + 1); });
     connect(m_log, &QAbstractItemModel::modelReset, this, [this] {
         m_rows.clear();
+        m_match = -1;
         m_measuredWidth = 0;
         UpdateScrollBars();
         viewport()->update();
@@ -65,6 +69,28 @@ void LogView::OnRowsInserted() {
     // Hidden, the view waits to be shown; on show, at most one frame later.
     if (isVisible() && !m_frame.isActive())
         m_frame.start();
+}
+
+void LogView::OnRowsRemoved(int count) {
+    // The oldest rows went: what is in sight stays in sight, unless the view follows the bottom.
+    m_rows.clear(); // its keys are row numbers
+    m_match = m_match >= count ? m_match - count : -1;
+    if (!IsAtBottom()) {
+        QScrollBar* v = verticalScrollBar();
+        v->setValue(std::max(0, v->value() - count));
+    }
+    OnRowsInserted();
+}
+
+void LogView::ShowMatch(int row) {
+    m_match = row >= 0 && row < m_log->rowCount() ? row : -1;
+    if (m_match >= 0) {
+        Refresh(); // the range must hold the row
+        QScrollBar* v = verticalScrollBar();
+        if (m_match < v->value() || m_match >= v->value() + RowsInSight())
+            v->setValue(m_match - RowsInSight() / 2);
+    }
+    viewport()->update();
 }
 
 void LogView::Refresh() {
@@ -134,6 +160,8 @@ void LogView::paintEvent(QPaintEvent* event) {
 
     for (int row = first; row <= last; ++row) {
         const int top = (row - FirstVisibleRow()) * rowHeight;
+        if (row == m_match)
+            p.fillRect(0, top, width, rowHeight, MatchBackground);
         for (const Piece& piece : LaidOut(row).pieces) {
             const int x = left + piece.x;
             if (x >= width)

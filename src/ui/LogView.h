@@ -32,6 +32,12 @@ public:
     // Whether the view has taken in every line of the log (lines wait for the next frame).
     bool IsCurrent() const { return !m_pending; }
 
+    // Marks a row found by a search and scrolls it into sight; -1 clears the mark.
+    void ShowMatch(int row);
+    // The marked row, or -1; it moves with its line when older lines are dropped.
+    int MatchRow() const { return m_match; }
+    int RowsInSight() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -53,11 +59,11 @@ private:
     };
 
     void OnRowsInserted();
+    void OnRowsRemoved(int count);
     void Refresh();
     void UpdateScrollBars();
     // The horizontal range only: rows laid out wider than estimated.
     void UpdateWidth();
-    int RowsInSight() const;
     const Row& LaidOut(int row);
 
     ActivityLog* m_log;
@@ -67,4 +73,5 @@ private:
     // Rows are as wide as their glyphs, which the log's count of characters only estimates: rows
     // laid out wider widen the range here.
     qint64 m_measuredWidth = 0;
+    int m_match = -1;
 };

@@ -5,6 +5,7 @@
 #include "bot/ConsoleInput.h"
 #include "bot/ProfileLoader.h"
 #include "ui/AppIcon.h"
+#include "ui/FindBar.h"
 #include "ui/LogView.h"
 #include "ui/RosterView.h"
 #include "ui/Notice.h"
@@ -75,11 +76,17 @@ frmMain::frmMain(BotHost& host, QWidget* parent) : QMainWindow(parent), m_host(h
             txtSend->clear();
     });
 
+    m_find = new FindBar([this] { return qobject_cast<LogView*>(m_logs->currentWidget()); }, central);
+    connect(m_find, &FindBar::Closed, txtSend, [this] { txtSend->setFocus(Qt::OtherFocusReason); });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, m_find, &FindBar::Open);
+
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     layout->addWidget(m_tabs);
     layout->addWidget(split, 1);
+    layout->addWidget(m_find);
     layout->addWidget(txtSend);
     setCentralWidget(central);
 

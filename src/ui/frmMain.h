@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 class BotHost;
+class FindBar;
 class QAction;
 class QLineEdit;
 class QStackedWidget;
@@ -48,6 +49,7 @@ private:
     QTabBar* m_tabs;
     QStackedWidget* m_logs;
     QStackedWidget* m_rosters;
+    FindBar* m_find;
     QLineEdit* txtSend;
     QSystemTrayIcon* m_tray;
     frmProfiles* m_profiles;

@@ -113,3 +113,67 @@ TEST(ActivityLog, ClearEmptiesTheLog) {
     log.Append({{LogColour::Green, "Loaded profile."}}, Noon);
     EXPECT_EQ(log.RowRuns(0).first().text.toString(), QStringLiteral("Loaded profile."));
 }
+
+TEST(ActivityLog, KeepsOnlyTheNewestLinesAndGivesTheirMemoryBack) {
+    ActivityLog log(nullptr, 100);
+    QSignalSpy removed(&log, &QAbstractItemModel::rowsRemoved);
+    // Every third line takes two rows, so that rows and lines differ; each line is long enough to
+    // fill many text blocks over the run.
+    const QString filler(1000, QLatin1Char('.'));
+    for (int i = 0; i < 5000; ++i) {
+        const QString text = QStringLiteral("line %1 ").arg(i) + filler;
+        log.Append({{LogColour::White, i % 3 == 0 ? text + QStringLiteral("\nmore %1").arg(i) : text}}, Noon);
+        ASSERT_LE(log.LineCount(), 100 + 100 / 8) << i;
+    }
+    EXPECT_GE(log.LineCount(), 100);
+    EXPECT_LE(log.TextBlocks(), 4) << "dropped text is freed";
+    ASSERT_GT(removed.count(), 0);
+    for (const QList<QVariant>& signal : removed)
+        EXPECT_EQ(signal[1].toInt(), 0) << "always from the front";
+
+    // The rows left are the newest lines, whole, in order.
+    const int firstLine = 5000 - int(log.LineCount());
+    int line = firstLine;
+    for (int row = 0; row < log.rowCount(); ++row) {
+        const QString text = log.data(log.index(row)).toString();
+        if (log.RowTimeStamp(row).isEmpty()) {
+            EXPECT_EQ(text, QStringLiteral("more %1").arg(line - 1)) << row;
+        } else {
+            EXPECT_TRUE(text.contains(QStringLiteral("line %1 ").arg(line))) << row;
+            ++line;
+        }
+    }
+    EXPECT_EQ(line, 5000);
+}
+
+TEST(ActivityLog, FindRowLooksAroundTheLogIgnoringCase) {
+    ActivityLog log;
+    log.Append({{LogColour::Yellow, "(1) Joined channel: "}, {LogColour::White, "Op Halcyon"}}, Noon); // 0
+    log.Append({{LogColour::White, "<Intruder> spam\nSPAM again"}}, QTime(13, 30, 0));                // 1, 2
+    log.Append({{LogColour::Red, "(1) Intruder was banned"}}, Noon);                                  // 3
+    const QString lateStamp = ActivityLog::TimeOfDay(QTime(13, 30, 0));
+    const struct {
+        const char* what;
+        QString text;
+        int from;
+        bool forward;
+        int row;
+    } cases[] = {
+        {"first match at the start row", "intruder", 1, true, 1},
+        {"the next one down", "intruder", 2, true, 3},
+        {"down past the end comes round to the top", "op halcyon", 1, true, 0},
+        {"going up", "intruder", 2, false, 1},
+        {"up past the top comes round to the bottom", "banned", 0, false, 3},
+        {"a continuation row", "spam again", 0, true, 2},
+        {"across the pieces of a line", "channel: op", 3, true, 0},
+        {"the time stamp", lateStamp, 0, true, 1},
+        {"nowhere", "absent", 0, true, -1},
+        {"nothing to look for", "", 0, true, -1},
+        {"a start row past the end", "banned", 99, true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(log.FindRow(c.text, c.from, c.forward), c.row);
+    }
+    EXPECT_EQ(ActivityLog().FindRow("x", 0), -1) << "an empty log";
+}

@@ -132,3 +132,34 @@ TEST_F(ViewTest, CopiesTheTextAsItIs) {
     const QString stamp = ActivityLog::TimeStamp(Noon);
     EXPECT_EQ(view.AllText(), stamp + "<b>not bold</b> &amp;\n" + stamp + "two\nrows");
 }
+
+TEST(LogViewTrim, DroppedLinesLeaveTheViewOnTheSameLines) {
+    ActivityLog log(nullptr, 200);
+    LogView view(&log);
+    view.resize(400, 200);
+    view.show();
+    auto settle = [&] { ASSERT_TRUE(WaitUntil([&] { return view.IsCurrent(); })); };
+    for (int i = 0; i < 200; ++i)
+        log.Append({{Green, QStringLiteral("line %1").arg(i)}}, Noon);
+    settle();
+    // Scrolled up to line 100 with line 105 marked, while enough new lines come to drop the oldest.
+    view.verticalScrollBar()->setValue(100);
+    view.ShowMatch(105);
+    ASSERT_EQ(view.FirstVisibleRow(), 100);
+    for (int i = 200; i < 240; ++i)
+        log.Append({{Green, QStringLiteral("line %1").arg(i)}}, Noon);
+    settle();
+    const int dropped = 240 - int(log.LineCount());
+    ASSERT_GT(dropped, 0);
+    EXPECT_EQ(view.FirstVisibleRow(), 100 - dropped);
+    EXPECT_EQ(view.MatchRow(), 105 - dropped);
+    EXPECT_TRUE(log.data(log.index(view.MatchRow())).toString().endsWith("line 105"));
+
+    // At the bottom, the view keeps following.
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    for (int i = 240; i < 300; ++i)
+        log.Append({{Green, QStringLiteral("line %1").arg(i)}}, Noon);
+    settle();
+    EXPECT_TRUE(view.IsAtBottom());
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), log.rowCount() - view.verticalScrollBar()->pageStep());
+}

@@ -8,7 +8,9 @@
 #include "ui/frmProfiles.h"
 #include "ui/frmSetup.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -273,4 +275,56 @@ TEST_F(UiTest, QuitRequestClosesTheWindow) {
     window.show();
     emit host.QuitRequested();
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(UiTest, CtrlFFindsInTheShownLogAndEscapeClosesTheBar) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* send = Find<QLineEdit>("txtSend");
+    auto* bar = Find<QWidget>("FindBar");
+    auto* view = qobject_cast<LogView*>(Find<QStackedWidget>("rtbLogs")->currentWidget());
+    ASSERT_TRUE(send && bar && view);
+    // Matches at rows 10, 200 and 390, with far more rows than the view shows.
+    for (int row = 0; row < 400; ++row)
+        host.WriteLog(0, {{White, row % 190 == 10 ? QStringLiteral("Needle %1").arg(row) : QStringLiteral("hay")}});
+    ASSERT_TRUE(WaitUntil([&] { return view->IsCurrent(); }));
+    view->verticalScrollBar()->setValue(0);
+    send->setFocus();
+    EXPECT_FALSE(bar->isVisible());
+
+    QTest::keyClick(send, Qt::Key_F, Qt::ControlModifier);
+    auto* text = Find<QLineEdit>("txtFind");
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_TRUE(text->hasFocus());
+    QTest::keyClicks(text, "NEEDLE");
+    EXPECT_EQ(send->text(), "") << "typed into the find bar only";
+
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        int row;
+    } presses[] = {{Qt::NoModifier, 10}, {Qt::NoModifier, 200}, {Qt::NoModifier, 390},
+                   {Qt::NoModifier, 10}, {Qt::ShiftModifier, 390}, {Qt::ShiftModifier, 200}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.row);
+        QTest::keyClick(text, Qt::Key_Return, press.modifiers);
+        EXPECT_EQ(view->MatchRow(), press.row);
+        EXPECT_GE(press.row, view->FirstVisibleRow()) << "in sight";
+        EXPECT_LT(press.row, view->FirstVisibleRow() + view->RowsInSight());
+    }
+    EXPECT_EQ(Find<QLabel>("lblFound")->text(), "");
+
+    text->selectAll();
+    QTest::keyClicks(text, "absent");
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(view->MatchRow(), -1);
+    EXPECT_EQ(Find<QLabel>("lblFound")->text(), "Not found");
+
+    QTest::keyClick(text, Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(send->hasFocus());
+
+    // Opened again, the last text is there, selected, to be typed over.
+    QTest::keyClick(send, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(text->selectedText(), "absent");
 }
