@@ -1,11 +1,13 @@
 #include "bot/BotHost.h"
 #include "bot/StartupLog.h"
 #include "commands/CommandProcessor.h"
+#include "profiles/ProfileStore.h"
 #include "ui/AppIcon.h"
 #include "ui/frmAbout.h"
 #include "ui/frmMain.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <QTimer>
 
 int main(int argc, char** argv) {
@@ -13,11 +15,13 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Halcyon"));
     QApplication::setApplicationVersion(QLatin1String(frmAbout::Version));
     QApplication::setWindowIcon(HalcyonIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.halcyon_bot.Halcyon"));
     // The tray hides the main window and message boxes come and go: only closing the main window ends
     // the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    BotHost host(QCoreApplication::applicationDirPath());
+    BotHost host(DataFolder(QCoreApplication::applicationDirPath(),
+                            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     CommandProcessor commands(host);
     frmMain window(host);
     window.show();

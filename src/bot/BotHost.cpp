@@ -8,6 +8,7 @@
 #include "bot/TextCodec.h"
 
 #include <QDateTime>
+#include <QMetaMethod>
 
 using namespace LogColour;
 
@@ -64,13 +65,18 @@ void BotHost::WriteLog(int slot, const QList<LogPiece>& pieces) {
         return;
     const QDateTime now = QDateTime::currentDateTime();
     s->rtbLog.Append(pieces, now.time());
+    static const QMetaMethod lineLogged = QMetaMethod::fromSignal(&BotHost::LineLogged);
+    const bool echoed = isSignalConnected(lineLogged);
     // The start-up log has no profile folder to keep its lines in.
-    if (slot == 0)
+    if (slot == 0 && !echoed)
         return;
     QString line = ActivityLog::TimeStamp(now.time());
     for (const LogPiece& piece : pieces)
         line += piece.text;
-    s->logFile.Add(line, now.date());
+    if (echoed)
+        emit LineLogged(slot, line);
+    if (slot > 0)
+        s->logFile.Add(line, now.date());
 }
 
 void BotHost::QueueLine(int slot, const QByteArray& line) {

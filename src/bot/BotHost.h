@@ -85,6 +85,9 @@ public:
 
 signals:
     void SlotAdded(int slot);
+    // A line of a slot's log as written to its file: time stamp and text, no colours. Only made
+    // when something listens.
+    void LineLogged(int slot, const QString& line);
     // The settings of a slot were read into its client: windows showing them refresh.
     void ProfileSettingsRead(int slot);
     void ProfileLoadFailed(int slot);

@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+QString DataFolder(const QString& executableFolder, const QString& userDataFolder) {
+    return QFileInfo(ProfilesFolder(executableFolder)).isDir() ? executableFolder : userDataFolder;
+}
+
 QStringList ListProfiles(const QString& programFolder) {
     QDir folder(ProfilesFolder(programFolder));
     if (!folder.exists())

@@ -8,6 +8,10 @@ inline constexpr const char* RegionalServers[] = {"useast.battle.net", "uswest.b
                                                    "europe.battle.net", "asia.battle.net"};
 inline constexpr const char* Products[] = {"STAR", "SEXP", "D2DV", "W2BN", "WAR3"};
 
+// The folder that holds Profiles/: the executable's own folder when a Profiles folder stands in it
+// (the portable layout), else the user's data folder.
+QString DataFolder(const QString& executableFolder, const QString& userDataFolder);
+
 // The profiles found in the profiles folder (creating the folder when it is missing): one name per
 // marker file, lower-cased with every ".txt" removed, sorted by file name without regard to case.
 // Every name that CreateProfile accepts lists back as itself.

@@ -104,3 +104,29 @@ TEST(ProfileStore, ACreationThatFailsPartWayLeavesNothingBehind) {
     EXPECT_EQ(CreateProfile(dir.path(), "bot", &error), "bot") << error.toStdString();
     EXPECT_EQ(ListProfiles(dir.path()), QStringList{"bot"});
 }
+
+TEST(ProfileStore, ProfilesStayNextToTheProgramOnlyWhereAProfilesFolderStandsThere) {
+    const struct {
+        const char* what;
+        bool folder; // a Profiles folder next to the executable
+        bool file;   // a file named Profiles there instead
+        bool portable;
+    } cases[] = {
+        {"a Profiles folder", true, false, true},
+        {"nothing", false, false, false},
+        {"a file named Profiles", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir program;
+        if (c.folder) {
+            ASSERT_TRUE(QDir(program.path()).mkdir("Profiles"));
+        }
+        if (c.file) {
+            QFile file(program.filePath("Profiles"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(DataFolder(program.path(), "/home/someone/.local/share/Halcyon"),
+                  c.portable ? program.path() : "/home/someone/.local/share/Halcyon");
+    }
+}

@@ -1,0 +1,133 @@
+// halcyon-cli: the bots without a window, for a machine nobody watches.
+#include "bot/BotHost.h"
+#include "bot/ProfileLoader.h"
+#include "bot/Version.h"
+#include "cli/QuitSignals.h"
+#include "cli/StdinConsole.h"
+#include "cli/StdoutLog.h"
+#include "commands/CommandProcessor.h"
+#include "profiles/ProfileName.h"
+#include "profiles/ProfileStore.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <csignal>
+
+namespace {
+
+const char Description[] =
+    "Runs Halcyon's chat bots without a window: loads each profile named, connects it, and keeps it\n"
+    "in its channel as the windowed program does.\n"
+    "\n"
+    "Every line of every profile's log goes to standard output as \"[profile] (time) text\", and to\n"
+    "the profile's Logs/YYYY-MM-DD.txt as always. Lines of the program itself start with\n"
+    "\"[Halcyon]\".\n"
+    "\n"
+    "Standard input is the operator's input line:\n"
+    "  text              said in the channel by the current profile (the first one named, at first)\n"
+    "  /trigger X        sets the current profile's trigger\n"
+    "  /master NAME      gives NAME full access on the current profile\n"
+    "  @name text        the same, for the profile called name, this line only\n"
+    "  @name             makes that profile the current one\n"
+    "\n"
+    "Profiles are read from the Profiles folder next to this program when there is one, else from\n"
+    "the user's data folder:\n"
+    "  %1/Profiles\n"
+    "--create makes a new profile there, to be filled in by editing its Settings.ini (or copy a\n"
+    "profile folder and its marker file from another machine).\n"
+    "\n"
+    "A profile whose \"Reconnect\" setting is True connects again after a lost connection.\n"
+    "SIGINT or SIGTERM ends the program cleanly: logs are written out and connections closed, and\n"
+    "the exit status is 0. It is 1 when a profile cannot be loaded, 2 when the command line is\n"
+    "wrong.\n"
+    "\n"
+    "As a service of the user's session: systemctl --user enable --now halcyon-cli@<profile>\n"
+    "(the unit halcyon-cli@.service is installed with the program).";
+
+void Fail(const QString& message) { QTextStream(stderr) << "halcyon-cli: " << message << '\n'; }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // The windowed program's name, so that both find the same profiles.
+    QCoreApplication::setApplicationName(QStringLiteral("Halcyon"));
+    QCoreApplication::setApplicationVersion(QLatin1String(VersionText));
+    std::signal(SIGPIPE, SIG_IGN); // a reader that went away is noticed by the write
+
+    const QString userData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(Description).arg(userData));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption folderOption(
+        QStringLiteral("folder"), QStringLiteral("Reads the profiles from <folder>/Profiles instead."),
+        QStringLiteral("folder"));
+    parser.addOption(folderOption);
+    const QCommandLineOption createOption(QStringLiteral("create"),
+                                          QStringLiteral("Creates the profile <name>, then ends."),
+                                          QStringLiteral("name"));
+    parser.addOption(createOption);
+    parser.addPositionalArgument(QStringLiteral("profile"), QStringLiteral("A profile to run; one or more."),
+                                 QStringLiteral("profile..."));
+    parser.process(app);
+    const QString folder = parser.isSet(folderOption)
+                               ? parser.value(folderOption)
+                               : DataFolder(QCoreApplication::applicationDirPath(), userData);
+    if (parser.isSet(createOption)) {
+        QString error;
+        const QString created = CreateProfile(folder, parser.value(createOption), &error);
+        if (created.isEmpty()) {
+            Fail(error);
+            return 1;
+        }
+        QTextStream(stdout) << "Created the profile \"" << created << "\"; its settings are in "
+                            << SettingsFile(folder, created) << '\n';
+        return 0;
+    }
+    if (parser.positionalArguments().isEmpty()) {
+        Fail(QStringLiteral("name at least one profile (see --help)."));
+        return 2;
+    }
+
+    BotHost host(folder);
+    CommandProcessor commands(host);
+    StdoutLog out;
+    QObject::connect(&host, &BotHost::LineLogged, &out, [&](int slot, const QString& line) {
+        out.Write(QLatin1Char('[') + (slot > 0 ? host.ProfileName(slot) : QStringLiteral("Halcyon")) +
+                  QLatin1String("] ") + line);
+    });
+
+    bool loadFailed = false;
+    QObject::connect(&host, &BotHost::ProfileLoadFailed, [&] { loadFailed = true; });
+    const QStringList existing = ListProfiles(folder);
+    for (const QString& typed : parser.positionalArguments()) {
+        const QString name = NormalizeProfileName(typed);
+        QString error;
+        if (!existing.contains(name)) {
+            Fail(QStringLiteral("there is no profile \"%1\" in %2.").arg(typed, ProfilesFolder(folder)));
+            return 1;
+        }
+        if (host.SlotCount() > 0 && host.ProfileName(host.SlotCount()) == name)
+            continue;
+        if (LoadNewProfile(host, name, &error) == 0 || loadFailed) {
+            Fail(QStringLiteral("the profile \"%1\" could not be loaded. %2").arg(typed, error));
+            return 1;
+        }
+    }
+
+    StdinConsole console(host);
+    QuitSignals quit;
+    QObject::connect(&quit, &QuitSignals::Received, &app, [&](int signalNumber) {
+        host.WriteLog(0, {{LogColour::Yellow, QStringLiteral("(BOT) Ending on signal %1.").arg(signalNumber)}});
+        QCoreApplication::quit();
+    });
+    QObject::connect(&host, &BotHost::QuitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    for (int slot = 1; slot <= host.SlotCount(); ++slot)
+        host.ConnectSlot(slot, false);
+    return app.exec();
+}

@@ -1,0 +1,130 @@
+#include "support/FakeBattleNet.h"
+#include "support/ScriptedChatServer.h"
+#include "support/Wait.h"
+
+#include "bot/LogFile.h"
+#include "profiles/IniFile.h"
+#include "profiles/ProfileName.h"
+#include "profiles/ProfileStore.h"
+
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// halcyon-cli run as the operator runs it, on a program folder with two profiles, each with a
+// server of its own.
+class CliProgram : public ::testing::Test {
+protected:
+    CliProgram() : alphaNet(&alphaServer), betaNet(&betaServer) {
+        const struct {
+            const char* profile;
+            const char* account;
+            ScriptedChatServer& server;
+            FakeBattleNet& net;
+        } bots[] = {{"alpha", "AlphaBot", alphaServer, alphaNet}, {"beta", "BetaBot", betaServer, betaNet}};
+        for (const auto& bot : bots) {
+            bot.net.AddAccount(bot.account, "Secret1");
+            QString error;
+            EXPECT_EQ(CreateProfile(folder.path(), bot.profile, &error), bot.profile) << error.toStdString();
+            const QString settings = SettingsFile(folder.path(), bot.profile);
+            for (const auto& [key, value] : {std::pair<const char*, QByteArray>{"Server", bot.server.Address()},
+                                             {"Username", bot.account},
+                                             {"Password", "Secret1"},
+                                             {"Product", "STAR"},
+                                             {"Verbyte", "D3"},
+                                             {"Channel", "Op Halcyon"}})
+                EXPECT_TRUE(WriteIniValue("Login", key, value, settings));
+        }
+        QObject::connect(&cli, &QProcess::readyReadStandardOutput, [this] { out += cli.readAllStandardOutput(); });
+    }
+    ~CliProgram() override {
+        if (cli.state() != QProcess::NotRunning) {
+            cli.kill();
+            cli.waitForFinished();
+        }
+    }
+
+    void Start(const QStringList& arguments) {
+        cli.start(HALCYON_CLI_PATH, QStringList{"--folder", folder.path()} + arguments);
+        ASSERT_TRUE(cli.waitForStarted());
+    }
+    void Type(const QByteArray& line) { cli.write(line + '\n'); }
+    bool Printed(const QByteArray& text, int timeoutMs = 10000) {
+        return WaitUntil([&] { return out.contains(text); }, timeoutMs);
+    }
+    bool Finished() {
+        return WaitUntil([&] { return cli.state() == QProcess::NotRunning; }, 10000);
+    }
+
+    QTemporaryDir folder;
+    ScriptedChatServer alphaServer, betaServer;
+    FakeBattleNet alphaNet, betaNet;
+    QProcess cli;
+    QByteArray out;
+};
+
+} // namespace
+
+TEST_F(CliProgram, RunsTwoProfilesTakesConsoleLinesAnswersCommandsAndEndsCleanlyOnSigterm) {
+    Start({"alpha", "beta"});
+    ASSERT_TRUE(Printed("[alpha] ") && Printed("Joined channel: Op Halcyon")) << out.constData();
+    ASSERT_TRUE(WaitUntil([&] { return alphaNet.channel == "Op Halcyon" && betaNet.channel == "Op Halcyon"; }));
+    ASSERT_TRUE(Printed("[beta] ")) << out.constData();
+
+    // The first profile takes lines without a name; "@beta" addresses the other.
+    Type("/master Boss");
+    ASSERT_TRUE(Printed("[alpha] ") && Printed("Added a Master to the database!")) << out.constData();
+    Type("@beta hello from the console");
+    ASSERT_TRUE(WaitUntil([&] { return betaNet.chat.contains("hello from the console"); }));
+    EXPECT_FALSE(alphaNet.chat.contains("hello from the console"));
+
+    // The new master's command is answered in the channel.
+    alphaServer.Send(0x0F, FakeBattleNet::ChatEvent(0x05, 0, 0, "Boss", "!ver"));
+    ASSERT_TRUE(WaitUntil([&] { return alphaNet.chat.contains("Halcyon v0.6.1 by the Halcyon project"); }));
+
+    cli.terminate(); // SIGTERM
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 0);
+    out += cli.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("[Halcyon] ")) << out.constData();
+    EXPECT_TRUE(out.contains("(BOT) Ending on signal 15.")) << out.constData();
+    EXPECT_TRUE(alphaServer.WaitForClose() || !alphaServer.HasClient());
+
+    // What waited to be written to the log files was written on the way out.
+    QFile log(LogFile::PathFor(ProfileFolder(folder.path(), "alpha"), QDate::currentDate()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Added a Master to the database!"));
+}
+
+TEST_F(CliProgram, TheCommandLineIsCheckedBeforeAnythingConnects) {
+    const struct {
+        const char* what;
+        QStringList arguments;
+        int exitCode;
+        const char* printed; // on standard output or error
+    } cases[] = {
+        {"help", {"--help"}, 0, "@name text"},
+        {"no profile", {}, 2, "name at least one profile"},
+        {"a profile that is not there", {"alpha", "nosuch"}, 1, "there is no profile \"nosuch\""},
+        {"a name that cannot be a profile", {"../alpha"}, 1, "there is no profile \"../alpha\""},
+        {"a new profile", {"--create", "Gamma"}, 0, "Created the profile \"gamma\""},
+        {"a profile made twice", {"--create", "gamma"}, 1, "gamma"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess run;
+        run.start(HALCYON_CLI_PATH, QStringList{"--folder", folder.path()} + c.arguments);
+        ASSERT_TRUE(run.waitForFinished(10000));
+        EXPECT_EQ(run.exitCode(), c.exitCode);
+        const QByteArray printed = run.readAllStandardOutput() + run.readAllStandardError();
+        EXPECT_TRUE(printed.contains(c.printed)) << printed.constData();
+    }
+    EXPECT_EQ(alphaServer.connections, 0);
+    EXPECT_TRUE(ListProfiles(folder.path()).contains("gamma"));
+}
