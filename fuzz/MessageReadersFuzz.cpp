@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const qint32 result = ReadPasswordChangeResult(message);
     REQUIRE(result >= -1 && result <= 255);
     ReadFirstDword(message);
+    ReadLogonReason(message);
     ReadServerToken(message);
     ReadClanInviteResult(message);
 

@@ -147,6 +147,10 @@ void BotHost::Route(BotSlot* slot) {
     // An error, so it shows in the error colour rather than in black on the dark pane.
     connect(client, &BNCS::AccountDoesntExist, this,
             [log] { log(Red, QStringLiteral("Account doesn't exist!")); });
+    connect(client, &BNCS::AccountClosed, this, [log](const QByteArray& reason) {
+        log(Red, reason.isEmpty() ? QStringLiteral("This account is closed.")
+                                  : QStringLiteral("This account is closed: ") + DecodeBytes(reason));
+    });
     // The password that comes with this event is never written anywhere.
     connect(client, &BNCS::CreatedAccount, this, [log] { log(Green, QStringLiteral("Created account!")); });
 
@@ -196,6 +200,8 @@ void BotHost::RouteReconnect(BotSlot* slot) {
     });
     connect(client, &BNCS::AccountDoesntExist, this,
             [this, slot] { StopRetrying(slot, QStringLiteral("the account does not exist")); });
+    connect(client, &BNCS::AccountClosed, this,
+            [this, slot] { StopRetrying(slot, QStringLiteral("the account is closed")); });
     connect(client, &BNCS::BNetError, this, [this, slot](const QByteArray& error) {
         if (error == "Invalid password!")
             StopRetrying(slot, QStringLiteral("the password was refused"));

@@ -122,6 +122,8 @@ signals:
     void RequestingCharacters();
     void MCPLoggedIn();
     void AccountDoesntExist();
+    // The logon was refused because the account is closed; reason is the server's, maybe empty.
+    void AccountClosed(const QByteArray& reason);
     void CreatedAccount(const QByteArray& strUsername, const QByteArray& strPassword);
     void AccountCreateFailure(const QByteArray& strError, const QByteArray& strUsername);
     void FriendsExtra(quint8 lngUserCount, qint32 strProduct, quint8 strStatus, const QByteArray& strUsername,

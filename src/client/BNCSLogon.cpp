@@ -136,6 +136,10 @@ void BNCS::Handle0x3A(const QByteArray& message) {
         CloseChat();
         emit BNetError(QByteArrayLiteral("Invalid password!"));
         return;
+    case 6:
+        CloseChat();
+        emit AccountClosed(ReadLogonReason(message));
+        return;
     default:
         return;
     }

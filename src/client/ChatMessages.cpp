@@ -49,6 +49,11 @@ AccountLogonReply ReadAccountLogonReply(QByteArrayView message) {
     return {DwordAt(message, HeaderSize), BytesAt(message, HeaderSize + 4, 32), BytesAt(message, HeaderSize + 36, 32)};
 }
 
+QByteArray ReadLogonReason(QByteArrayView message) {
+    qsizetype at = HeaderSize + 4;
+    return StringAt(message, &at);
+}
+
 qint32 ReadPasswordChangeResult(QByteArrayView message) {
     return message.size() <= HeaderSize ? -1 : quint8(message.at(HeaderSize));
 }

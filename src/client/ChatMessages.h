@@ -15,6 +15,9 @@
 // an account creation (0x3D), of an account logon (0x53) or of its proof (0x54).
 qint32 ReadFirstDword(QByteArrayView message);
 
+// The text after the result of a logon (0x3A): why a closed account was closed.
+QByteArray ReadLogonReason(QByteArrayView message);
+
 // The logon challenge (0x50): the server token.
 qint32 ReadServerToken(QByteArrayView message);
 

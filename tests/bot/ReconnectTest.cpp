@@ -68,15 +68,44 @@ TEST_F(Reconnecting, DisconnectFromTheMenuCancelsAPendingTry) {
     EXPECT_EQ(server.connections, before);
 }
 
-TEST_F(Reconnecting, AWrongPasswordStopsAfterOneTry) {
+// An answer that trying again cannot change: one try, the answer and the reason logged, no more.
+struct RefusedLogon {
+    const char* what;
+    std::function<void(BotHost&, FakeBattleNet&)> change;
+    const char* answer;
+    const char* reason;
+};
+
+class RefusedLogons : public Reconnecting, public ::testing::WithParamInterface<RefusedLogon> {};
+
+TEST_P(RefusedLogons, StopAfterOneTry) {
     SetSetting("Reconnect", "True");
-    ASSERT_TRUE(WriteIniValue("Login", "Password", "Wrong1", host.SettingsPath(1)));
+    GetParam().change(host, bnet);
     const int before = server.connections;
     server.CloseClient();
-    ASSERT_TRUE(WaitUntil([&] { return Said("Not trying again: the password was refused.") == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return Said(QStringLiteral("Not trying again: %1.").arg(GetParam().reason)) == 1; }));
+    EXPECT_EQ(Said(GetParam().answer), 1);
     QTest::qWait(400);
     EXPECT_EQ(server.connections, before + 1);
     EXPECT_FALSE(slot->tmrReconnect.isActive());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RefusedLogons,
+    ::testing::Values(
+        RefusedLogon{"WrongPassword",
+                     [](BotHost& host, FakeBattleNet&) {
+                         ASSERT_TRUE(WriteIniValue("Login", "Password", "Wrong1", host.SettingsPath(1)));
+                     },
+                     "(1) Invalid password!", "the password was refused"},
+        RefusedLogon{"NoSuchAccount", [](BotHost&, FakeBattleNet& bnet) { bnet.accounts.clear(); },
+                     "(1) Account doesn't exist!", "the account does not exist"},
+        RefusedLogon{"ClosedAccount",
+                     [](BotHost&, FakeBattleNet& bnet) {
+                         bnet.accounts["halcyonbot"].closed = true;
+                         bnet.accounts["halcyonbot"].closedBecause = "Closed for spam";
+                     },
+                     "(1) This account is closed: Closed for spam", "the account is closed"}),
+    [](const ::testing::TestParamInfo<RefusedLogon>& info) { return std::string(info.param.what); });
 
 } // namespace

@@ -108,7 +108,7 @@ TEST_F(LogonTest, UnlistedLogonResultLeavesTheClientWaiting) {
         if (f.id == 0x50)
             server.Send(0x50, MakeDWORD(0) + MakeDWORD(7));
         if (f.id == 0x3A)
-            server.Send(0x3A, MakeDWORD(6) + "Account closed." + '\0');
+            server.Send(0x3A, MakeDWORD(7) + '\0');
     };
     QSignalSpy loggedIn(&client, &BNCS::LoggedIn);
     QSignalSpy errors(&client, &BNCS::BNetError);
@@ -118,6 +118,23 @@ TEST_F(LogonTest, UnlistedLogonResultLeavesTheClientWaiting) {
     EXPECT_EQ(loggedIn.count(), 0);
     EXPECT_EQ(errors.count(), 0);
     EXPECT_TRUE(client.IsOnline);
+}
+
+TEST_F(LogonTest, AClosedAccountEndsTheConnectionWithTheServersReason) {
+    server.onFrame = [this](const ReceivedFrame& f) {
+        if (f.id == 0x50)
+            server.Send(0x50, MakeDWORD(0) + MakeDWORD(7));
+        if (f.id == 0x3A)
+            server.Send(0x3A, MakeDWORD(6) + "Account closed." + '\0');
+    };
+    QSignalSpy loggedIn(&client, &BNCS::LoggedIn);
+    QSignalSpy closed(&client, &BNCS::AccountClosed);
+    client.Connect();
+    ASSERT_TRUE(WaitUntil([&] { return closed.count() == 1; }));
+    EXPECT_EQ(closed[0][0].toByteArray(), "Account closed.");
+    EXPECT_EQ(loggedIn.count(), 0);
+    EXPECT_TRUE(server.WaitForClose());
+    EXPECT_FALSE(client.IsOnline);
 }
 
 TEST_F(LogonTest, Diablo2WithRealmAsksForTheRealmListInsteadOfChat) {

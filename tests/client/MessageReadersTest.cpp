@@ -12,6 +12,8 @@ QByteArray Realm(quint8 id, const QByteArray& body) { return PacketBuilder::Real
 
 TEST(ChatMessageReaders, ReadWholeMessages) {
     EXPECT_EQ(ReadFirstDword(Chat(0x3A, MakeDWORD(2))), 2);
+    EXPECT_EQ(ReadLogonReason(Chat(0x3A, MakeDWORD(6) + QByteArray("Closed for abuse\0", 17))), "Closed for abuse");
+    EXPECT_EQ(ReadLogonReason(Chat(0x3A, MakeDWORD(6))), "");
     EXPECT_EQ(ReadServerToken(Chat(0x50, MakeDWORD(0) + MakeDWORD(0x1234) + MakeDWORD(0))), 0x1234);
 
     const AccountLogonReply logon = ReadAccountLogonReply(Chat(0x53, MakeDWORD(0) + QByteArray(32, 's') + QByteArray(32, 'k')));
@@ -103,6 +105,7 @@ TEST(MessageReaders, CutAndRandomMessagesReadOnlyWhatIsThere) {
             ReadFirstRealmName(cut);
             ReadPasswordChangeResult(cut);
             ReadFirstDword(cut);
+            ReadLogonReason(cut);
             ReadServerToken(cut);
             ReadRealmStartupOk(cut);
             ReadRealmResult(cut);

@@ -15,11 +15,11 @@ FakeBattleNet::FakeBattleNet(ScriptedChatServer* server) : m_server(server) {
 }
 
 void FakeBattleNet::AddAccount(const QByteArray& name, const QByteArray& password) {
-    accounts[name.toLower()] = Account{HashData(password.toLower()), {}, {}, false};
+    accounts[name.toLower()] = Account{HashData(password.toLower()), {}, {}, false, {}, false};
 }
 
 void FakeBattleNet::AddWar3Account(const QByteArray& name, const QByteArray& password, const QByteArray& salt) {
-    accounts[name.toLower()] = Account{HashData(password.toLower()), password, salt, false};
+    accounts[name.toLower()] = Account{HashData(password.toLower()), password, salt, false, {}, false};
 }
 
 QByteArray FakeBattleNet::ChatEvent(qint32 id, qint32 flags, qint32 ping, const QByteArray& name,
@@ -57,6 +57,10 @@ void FakeBattleNet::OnFrame(const ReceivedFrame& frame) {
         if (token != serverToken ||
             proof != HashData(MakeDWORD(clientToken) + MakeDWORD(serverToken) + it->passwordHash)) {
             m_server->Send(0x3A, MakeDWORD(2) + '\0');
+            break;
+        }
+        if (it->closed) {
+            m_server->Send(0x3A, MakeDWORD(6) + it->closedBecause + '\0');
             break;
         }
         if (!it->hasEmail)
@@ -119,7 +123,7 @@ void FakeBattleNet::OnFrame(const ReceivedFrame& frame) {
             m_server->Send(0x3D, MakeDWORD(4));
             break;
         }
-        accounts[name.toLower()] = Account{hash, {}, {}, false};
+        accounts[name.toLower()] = Account{hash, {}, {}, false, {}, false};
         m_server->Send(0x3D, MakeDWORD(0));
         break;
     }

@@ -19,6 +19,8 @@ public:
         QByteArray war3Password;   // set for accounts with a key-exchange verifier
         QByteArray salt;
         bool hasEmail = false;
+        QByteArray closedBecause; // set: the account is closed, and logons are refused with this
+        bool closed = false;
     };
     struct ChannelUser {
         QByteArray name;
