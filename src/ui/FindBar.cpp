@@ -16,7 +16,6 @@ FindBar::FindBar(std::function<LogView*()> shownLog, QWidget* parent)
     txtFind = new QLineEdit(this);
     txtFind->setObjectName(QStringLiteral("txtFind"));
     txtFind->setClearButtonEnabled(true);
-    label->setBuddy(txtFind);
     txtFind->installEventFilter(this);
     lblFound = new QLabel(this);
     lblFound->setObjectName(QStringLiteral("lblFound"));

@@ -1,3 +1,4 @@
+#include "support/LogTexts.h"
 #include "support/Wait.h"
 
 #include "bot/BotHost.h"
@@ -15,21 +16,6 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-QStringList LogTexts(const ActivityLog& log) {
-    QStringList rows;
-    for (int row = 0; row < log.rowCount(); ++row) {
-        QString text;
-        for (const ActivityLog::Run& run : log.RowRuns(row))
-            text += run.text;
-        rows << text;
-    }
-    return rows;
-}
-
-} // namespace
 
 TEST(StdinConsole, EachLineGoesToTheProfileItNamesOrTheCurrentOne) {
     QTemporaryDir dir;

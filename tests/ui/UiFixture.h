@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/LogTexts.h"
 #include "support/Wait.h"
 
 #include "bot/BotHost.h"
@@ -15,18 +16,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-// Each row of a log as its runs' text, time stamp left out.
-inline QStringList LogTexts(const ActivityLog& log) {
-    QStringList rows;
-    for (int row = 0; row < log.rowCount(); ++row) {
-        QString text;
-        for (const ActivityLog::Run& run : log.RowRuns(row))
-            text += run.text;
-        rows << text;
-    }
-    return rows;
-}
 
 // The message box that is open, if any.
 inline QMessageBox* OpenMessageBox() {
