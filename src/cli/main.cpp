@@ -11,6 +11,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     bool loadFailed = false;
     QObject::connect(&host, &BotHost::ProfileLoadFailed, [&] { loadFailed = true; });
     const QStringList existing = ListProfiles(folder);
+    QSet<QString> loaded;
     for (const QString& typed : parser.positionalArguments()) {
         const QString name = NormalizeProfileName(typed);
         QString error;
@@ -111,8 +113,10 @@ int main(int argc, char** argv) {
             Fail(QStringLiteral("there is no profile \"%1\" in %2.").arg(typed, ProfilesFolder(folder)));
             return 1;
         }
-        if (host.SlotCount() > 0 && host.ProfileName(host.SlotCount()) == name)
+        // One bot per profile: two on one account would push each other off the server.
+        if (loaded.contains(name))
             continue;
+        loaded.insert(name);
         if (LoadNewProfile(host, name, &error) == 0 || loadFailed) {
             Fail(QStringLiteral("the profile \"%1\" could not be loaded. %2").arg(typed, error));
             return 1;

@@ -71,7 +71,7 @@ protected:
 } // namespace
 
 TEST_F(CliProgram, RunsTwoProfilesTakesConsoleLinesAnswersCommandsAndEndsCleanlyOnSigterm) {
-    Start({"alpha", "beta"});
+    Start({"alpha", "beta", "ALPHA"}); // a profile named twice runs once
     ASSERT_TRUE(Printed("[alpha] ") && Printed("Joined channel: Op Halcyon")) << out.constData();
     ASSERT_TRUE(WaitUntil([&] { return alphaNet.channel == "Op Halcyon" && betaNet.channel == "Op Halcyon"; }));
     ASSERT_TRUE(Printed("[beta] ")) << out.constData();
@@ -95,6 +95,8 @@ TEST_F(CliProgram, RunsTwoProfilesTakesConsoleLinesAnswersCommandsAndEndsCleanly
     EXPECT_TRUE(out.contains("[Halcyon] ")) << out.constData();
     EXPECT_TRUE(out.contains("(BOT) Ending on signal 15.")) << out.constData();
     EXPECT_TRUE(alphaServer.WaitForClose() || !alphaServer.HasClient());
+    EXPECT_EQ(alphaServer.connections, 1);
+    EXPECT_EQ(out.count("Loaded profile."), 2);
 
     // What waited to be written to the log files was written on the way out.
     QFile log(LogFile::PathFor(ProfileFolder(folder.path(), "alpha"), QDate::currentDate()));
