@@ -62,11 +62,13 @@ void BM_SearchPlainList(benchmark::State& state) {
     state.counters["lines"] = double(lines.size());
 }
 
+// Arg 0: a text that cannot start in a time stamp; 1: one that could, so every stamp is formatted.
 void BM_FindInLog(benchmark::State& state) {
     ActivityLog log;
     FillLog(log);
+    const QString absent = state.range(0) ? QStringLiteral("99:99") : QStringLiteral("no such text");
     for (auto _ : state)
-        benchmark::DoNotOptimize(log.FindRow(QStringLiteral("no such text"), 0));
+        benchmark::DoNotOptimize(log.FindRow(absent, 0));
     state.counters["lines"] = double(log.LineCount());
 }
 
@@ -74,7 +76,7 @@ void BM_FindInLog(benchmark::State& state) {
 
 BENCHMARK(BM_PlainStringList);
 BENCHMARK(BM_SearchPlainList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindInLog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindInLog)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendToLog)->Arg(0)->Arg(100000)->Arg(1000000)->Arg(3000000);
 
 BENCH_MAIN_WITH_BASELINE("BM_PlainStringList")

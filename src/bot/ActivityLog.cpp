@@ -24,6 +24,19 @@ QString Bounded(const QString& text) {
     return text.left(cut) + QChar(0x2026);
 }
 
+// Whether a text that opens with this character could start inside a time stamp. Stamps hold
+// digits, their separators and the day's halves; most searches start with something else and can
+// skip formatting the stamps, which costs more than the search.
+bool CouldStartInStamp(QChar first) {
+    static const QString stampCharacters = [] {
+        QString characters = QStringLiteral("0123456789");
+        for (QTime time : {QTime(0, 0, 0), QTime(12, 0, 0), QTime(23, 59, 59)})
+            characters += ActivityLog::TimeStamp(time);
+        return characters.toCaseFolded();
+    }();
+    return stampCharacters.contains(QString(first).toCaseFolded());
+}
+
 } // namespace
 
 ActivityLog::ActivityLog(QObject* parent, qsizetype maxLines)
@@ -163,6 +176,7 @@ int ActivityLog::FindRow(const QString& text, int from, bool forward) const {
     if (text.isEmpty() || rows == 0)
         return -1;
     from = std::clamp(from, 0, rows - 1);
+    const bool searchStamps = CouldStartInStamp(text.front());
     QString rowText;
     int stampSecond = -1;
     QString stamp;
@@ -170,8 +184,8 @@ int ActivityLog::FindRow(const QString& text, int from, bool forward) const {
         const int row = forward ? (from + step) % rows : (from - step + rows) % rows;
         rowText.clear();
         const qint32 msecs = m_rows[size_t(row)].msecs;
-        if (msecs >= 0) {
-            // Rows of one second share a stamp; formatting one costs more than the search.
+        if (msecs >= 0 && searchStamps) {
+            // Rows of one second share a stamp.
             if (msecs / 1000 != stampSecond) {
                 stampSecond = msecs / 1000;
                 stamp = TimeStamp(QTime::fromMSecsSinceStartOfDay(msecs));

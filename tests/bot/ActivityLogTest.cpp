@@ -167,6 +167,7 @@ TEST(ActivityLog, FindRowLooksAroundTheLogIgnoringCase) {
         {"a continuation row", "spam again", 0, true, 2},
         {"across the pieces of a line", "channel: op", 3, true, 0},
         {"the time stamp", lateStamp, 0, true, 1},
+        {"from the stamp into the line", ") <intruder>", 2, true, 1},
         {"nowhere", "absent", 0, true, -1},
         {"nothing to look for", "", 0, true, -1},
         {"a start row past the end", "banned", 99, true, 3},
