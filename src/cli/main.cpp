@@ -94,9 +94,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Before the host, so that it outlives the lines the host writes as it closes down.
+    StdoutLog out;
     BotHost host(folder);
     CommandProcessor commands(host);
-    StdoutLog out;
     QObject::connect(&host, &BotHost::LineLogged, &out, [&](int slot, const QString& line) {
         out.Write(QLatin1Char('[') + (slot > 0 ? host.ProfileName(slot) : QStringLiteral("Halcyon")) +
                   QLatin1String("] ") + line);
