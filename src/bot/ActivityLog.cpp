@@ -47,7 +47,18 @@ QString ActivityLog::TimeOfDay(QTime time) {
     return QLocale::system().toString(time, format);
 }
 
-QString ActivityLog::TimeStamp(QTime time) { return QLatin1Char('(') + TimeOfDay(time) + QLatin1String(") "); }
+QString ActivityLog::TimeStamp(QTime time) {
+    // Every line written is stamped, for the view and for the file; under a flood many share a
+    // second, and formatting one costs more than the rest of the line.
+    static int lastSecond = -1;
+    static QString last;
+    const int second = time.isValid() ? time.msecsSinceStartOfDay() / 1000 : -1;
+    if (second < 0 || second != lastSecond) {
+        last = QLatin1Char('(') + TimeOfDay(time) + QLatin1String(") ");
+        lastSecond = second;
+    }
+    return last;
+}
 
 void ActivityLog::AddRun(LogRgb colour, QStringView text) {
     if (text.isEmpty())
