@@ -1,5 +1,7 @@
 #include "bot/ModerationLists.h"
 
+#include "bot/FoldedName.h"
+
 void ModerationList::Append(const QByteArray& entry) {
     m_entries.append(entry);
     ++m_version;
@@ -32,9 +34,9 @@ bool NameList::Contains(const QByteArray& name) const {
     if (Stale(&m_built)) {
         m_names.clear();
         for (const QByteArray& entry : Entries())
-            m_names.insert(entry.toLower());
+            m_names.insert(NameKey{entry.toLower()});
     }
-    return m_names.contains(name.toLower());
+    return m_names.contains(FoldedName(name).Key());
 }
 
 QByteArray UserDatabase::NameOf(const QByteArray& entry) {
@@ -55,7 +57,7 @@ void UserDatabase::Build() const {
     m_names.clear();
     const TextList& entries = Entries();
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QByteArray name = NameOf(entries[i]).toLower();
+        const NameKey name{NameOf(entries[i]).toLower()};
         auto where = m_names.find(name);
         if (where == m_names.end())
             where = m_names.insert(name, {i, 0});
@@ -65,7 +67,7 @@ void UserDatabase::Build() const {
 
 std::optional<qsizetype> UserDatabase::IndexOf(const QByteArray& name) const {
     Build();
-    const auto found = m_names.constFind(name.toLower());
+    const auto found = m_names.constFind(FoldedName(name).Key());
     if (found == m_names.cend())
         return std::nullopt;
     return found->first;
@@ -73,7 +75,7 @@ std::optional<qsizetype> UserDatabase::IndexOf(const QByteArray& name) const {
 
 int UserDatabase::CountOf(const QByteArray& name) const {
     Build();
-    return m_names.value(name.toLower()).count;
+    return m_names.value(FoldedName(name).Key()).count;
 }
 
 bool SubstringList::FoundIn(const QByteArray& text) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bot/NameKey.h"
 #include "bot/SubstringMatcher.h"
 #include "profiles/ListFile.h"
 
@@ -45,7 +46,7 @@ public:
 
 private:
     mutable quint64 m_built = 0;
-    mutable QSet<QByteArray> m_names;
+    mutable QSet<NameKey> m_names;
 };
 
 // The user database: entries "name level"; the first entry of a name counts.
@@ -69,7 +70,7 @@ private:
     void Build() const;
 
     mutable quint64 m_built = 0;
-    mutable QHash<QByteArray, Where> m_names;
+    mutable QHash<NameKey, Where> m_names;
 };
 
 // Entries that catch a text when they occur anywhere in it: tag bans (letter case matters) and

@@ -1,5 +1,7 @@
 #include "bot/Roster.h"
 
+#include "bot/FoldedName.h"
+
 #include <algorithm>
 
 Roster::Roster(QObject* parent) : QObject(parent) {}
@@ -15,7 +17,7 @@ void Roster::Clear() {
 }
 
 void Roster::ShowUser(const QByteArray& name, qint32 ping) {
-    if (m_byName.contains(name))
+    if (m_byName.contains(NameKey{name}))
         return;
     Add(name, ping);
 }
@@ -31,8 +33,8 @@ void Roster::Add(const QByteArray& name, qint32 ping) {
     const int row = int(m_rows.size());
     const quint64 seq = m_nextSeq++;
     m_rows.push_back({seq, name, ping});
-    m_byFoldedName[name.toLower()].append(seq);
-    ++m_byName[name];
+    m_byFoldedName[NameKey{name.toLower()}].append(seq);
+    ++m_byName[NameKey{name}];
     emit Changed(row);
 }
 
@@ -43,7 +45,7 @@ int Roster::RowOf(quint64 seq) const {
 }
 
 void Roster::Leave(const QByteArray& name) {
-    const auto folded = m_byFoldedName.find(name.toLower());
+    const auto folded = m_byFoldedName.find(FoldedName(name).Key());
     if (folded == m_byFoldedName.end())
         return;
     const int row = RowOf(folded->front());
@@ -51,7 +53,7 @@ void Roster::Leave(const QByteArray& name) {
         m_byFoldedName.erase(folded);
     else
         folded->remove(0);
-    const auto exact = m_byName.find(m_rows[size_t(row)].name);
+    const auto exact = m_byName.find(NameKey{m_rows[size_t(row)].name});
     if (--*exact == 0)
         m_byName.erase(exact);
     m_rows.erase(m_rows.begin() + row);

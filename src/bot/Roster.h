@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bot/NameKey.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -54,8 +56,8 @@ private:
 
     std::vector<Row> m_rows;
     // Arrivals by case-folded name, oldest first; nearly always a single one.
-    QHash<QByteArray, QVarLengthArray<quint64, 1>> m_byFoldedName;
-    QHash<QByteArray, int> m_byName;                       // rows by exact name
+    QHash<NameKey, QVarLengthArray<quint64, 1>> m_byFoldedName;
+    QHash<NameKey, int> m_byName; // rows by exact name
     quint64 m_nextSeq = 0;
     bool m_fullReported = false;
 };

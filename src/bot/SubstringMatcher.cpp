@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <numeric>
 
-SubstringMatcher::SubstringMatcher(const QList<QByteArray>& patterns, bool foldCase) : m_foldCase(foldCase) {
+SubstringMatcher::SubstringMatcher(const QList<QByteArray>& patterns, bool foldCase) {
+    for (int byte = 0; byte < 256; ++byte)
+        m_fold[size_t(byte)] = quint8(foldCase && byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
     // The trie.
     for (const QByteArray& pattern : patterns) {
         if (pattern.isEmpty()) {
@@ -12,7 +14,7 @@ SubstringMatcher::SubstringMatcher(const QList<QByteArray>& patterns, bool foldC
         }
         qint32 state = 0;
         for (char c : pattern) {
-            const quint8 byte = Fold(quint8(c));
+            const quint8 byte = m_fold[quint8(c)];
             if (state != 0)
                 m_states[size_t(state)].edges |= quint64(1) << (byte & 63);
             qint32& next = state == 0 ? m_root[byte] : m_next[Key(state, byte)];
@@ -81,10 +83,13 @@ bool SubstringMatcher::FoundIn(QByteArrayView text) const {
         return true;
     if (m_states.size() == 1)
         return false;
+    // Most bytes of a text leave the automaton at its root, where one look in a table decides.
+    const State* const states = m_states.data();
     qint32 state = 0;
     for (char c : text) {
-        state = Step(state, Fold(quint8(c)));
-        if (m_states[size_t(state)].match)
+        const quint8 byte = m_fold[quint8(c)];
+        state = state == 0 ? m_root[byte] : Step(state, byte);
+        if (states[state].match)
             return true;
     }
     return false;

@@ -28,12 +28,11 @@ private:
     };
 
     static quint64 Key(qint32 state, quint8 byte) { return (quint64(quint32(state)) << 8) | byte; }
-    quint8 Fold(quint8 byte) const { return m_foldCase && byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte; }
     qint32 Step(qint32 state, quint8 byte) const;
 
     std::vector<State> m_states{State{}};
     QHash<quint64, qint32> m_next; // the trie's edges below the root: (state, byte) -> state
     std::array<qint32, 256> m_root{}; // the root's edges, the busiest by far; 0 stays at the root
-    bool m_foldCase = false;
+    std::array<quint8, 256> m_fold{}; // each byte as it is matched: lower case with foldCase
     bool m_matchesAll = false;
 };

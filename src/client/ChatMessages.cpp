@@ -3,6 +3,8 @@
 #include "packet/Conversions.h"
 #include "packet/clsPacketDebuffer.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr qsizetype HeaderSize = 4;
@@ -18,8 +20,8 @@ QByteArray StringAt(QByteArrayView message, qsizetype* at) {
         return {};
     }
     const QByteArrayView rest = message.sliced(*at);
-    const qsizetype zero = rest.indexOf('\0');
-    const QByteArrayView string = zero < 0 ? rest : rest.first(zero);
+    const auto* zero = static_cast<const char*>(std::memchr(rest.data(), 0, size_t(rest.size())));
+    const QByteArrayView string = zero ? rest.first(zero - rest.data()) : rest;
     *at += string.size() + 1;
     return string.toByteArray();
 }

@@ -1,0 +1,13 @@
+#include "bot/FoldedName.h"
+
+#include <algorithm>
+
+FoldedName::FoldedName(QByteArrayView name) {
+    if (name.size() > qsizetype(sizeof(m_bytes))) {
+        m_key.bytes = name.toByteArray().toLower();
+        return;
+    }
+    std::transform(name.begin(), name.end(), m_bytes,
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; });
+    m_key.bytes = QByteArray::fromRawData(m_bytes, name.size());
+}
