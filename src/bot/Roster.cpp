@@ -13,7 +13,7 @@ void Roster::Clear() {
     m_rows.clear();
     m_byFoldedName.clear();
     m_byName.clear();
-    emit Changed(0);
+    NoteChange(0);
 }
 
 void Roster::ShowUser(const QByteArray& name, qint32 ping) {
@@ -35,7 +35,7 @@ void Roster::Add(const QByteArray& name, qint32 ping) {
     m_rows.push_back({seq, name, ping});
     m_byFoldedName[NameKey{name.toLower()}].append(seq);
     ++m_byName[NameKey{name}];
-    emit Changed(row);
+    NoteChange(row);
 }
 
 int Roster::RowOf(quint64 seq) const {
@@ -57,7 +57,16 @@ void Roster::Leave(const QByteArray& name) {
     if (--*exact == 0)
         m_byName.erase(exact);
     m_rows.erase(m_rows.begin() + row);
-    emit Changed(row);
+    NoteChange(row);
+}
+
+void Roster::NoteChange(int fromRow) {
+    if (m_changedFrom >= 0) {
+        m_changedFrom = std::min(m_changedFrom, fromRow);
+        return;
+    }
+    m_changedFrom = fromRow;
+    emit Changed(fromRow);
 }
 
 QList<QByteArray> Roster::Names() const {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QVarLengthArray>
 
+#include <utility>
 #include <vector>
 
 // The users of a bot's channel, in order of arrival, with their pings. Rows are never updated.
@@ -39,8 +40,15 @@ public:
     // A number that stays with the row while rows before it come and go.
     quint64 IdAt(int row) const { return m_rows[size_t(row)].seq; }
 
+    // The first row that may differ since the last call, -1 when none may; the next change is
+    // told by Changed again.
+    int TakeChange() { return std::exchange(m_changedFrom, -1); }
+    bool HasChange() const { return m_changedFrom >= 0; }
+
 signals:
     // Rows from this one on may differ from before (rows added at the end, removed, or all gone).
+    // Told once until the change is taken, so a flood of joins and leaves is a signal a frame for
+    // a view on show and a single one for a hidden view.
     void Changed(int fromRow);
     // A user was left out because the roster is full; said once until the roster is cleared.
     void Full();
@@ -53,11 +61,13 @@ private:
     };
 
     int RowOf(quint64 seq) const;
+    void NoteChange(int fromRow);
 
     std::vector<Row> m_rows;
     // Arrivals by case-folded name, oldest first; nearly always a single one.
     QHash<NameKey, QVarLengthArray<quint64, 1>> m_byFoldedName;
     QHash<NameKey, int> m_byName; // rows by exact name
     quint64 m_nextSeq = 0;
+    int m_changedFrom = -1; // the first row that may differ since the change was last taken
     bool m_fullReported = false;
 };

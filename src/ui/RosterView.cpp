@@ -39,7 +39,7 @@ RosterView::RosterView(Roster* roster, QWidget* parent) : QAbstractScrollArea(pa
 
     m_frame.setSingleShot(true);
     m_frame.setInterval(FrameMs);
-    connect(&m_frame, &QTimer::timeout, this, &RosterView::Refresh);
+    connect(&m_frame, &QTimer::timeout, this, [this] { Refresh(); });
     connect(m_roster, &Roster::Changed, this, &RosterView::OnChanged);
     LayoutHeader();
     UpdateScrollRange();
@@ -56,17 +56,20 @@ int RosterView::RowAt(QPoint point) const {
     return point.y() >= 0 && row < m_roster->rowCount() ? row : -1;
 }
 
-void RosterView::OnChanged(int fromRow) {
-    m_changedFrom = m_changedFrom < 0 ? fromRow : std::min(m_changedFrom, fromRow);
-    // Hidden, the view waits to be shown; on show, at most one frame later.
+bool RosterView::IsCurrent() const { return !m_roster->HasChange(); }
+
+void RosterView::OnChanged() {
+    // Hidden, the view leaves the change with the roster until it is shown.
     if (isVisible() && !m_frame.isActive())
         m_frame.start();
 }
 
-void RosterView::Refresh() {
-    if (m_changedFrom < 0)
+void RosterView::Refresh(bool all) {
+    int changedFrom = m_roster->TakeChange();
+    if (all)
+        changedFrom = 0;
+    if (changedFrom < 0)
         return;
-    const int changedFrom = std::exchange(m_changedFrom, -1);
     const int first = FirstVisibleRow();
     UpdateScrollRange();
     // Only the lines that showed a row before or show one now can have changed, and only those in
@@ -147,9 +150,8 @@ void RosterView::resizeEvent(QResizeEvent* event) {
 void RosterView::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
     // Whatever changed while hidden.
-    m_changedFrom = 0;
     viewport()->update();
-    Refresh();
+    Refresh(true);
 }
 
 void RosterView::changeEvent(QEvent* event) {

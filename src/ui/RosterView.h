@@ -26,7 +26,7 @@ public:
     // The row under a point of the viewport; -1 for none.
     int RowAt(QPoint point) const;
     // Whether the view has taken in every change of the roster (changes wait for the next frame).
-    bool IsCurrent() const { return m_changedFrom < 0; }
+    bool IsCurrent() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,8 +37,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void OnChanged(int fromRow);
-    void Refresh();
+    void OnChanged();
+    // Takes in the roster's change; with all, redraws every row in sight whatever changed.
+    void Refresh(bool all = false);
     void LayoutHeader();
     void UpdateScrollRange();
     int RowsInSight() const;
@@ -51,7 +52,6 @@ private:
     Roster* m_roster;
     QHeaderView* m_header;
     QTimer m_frame;
-    int m_changedFrom = -1; // the first row that may have changed since the last frame; -1 for none
     int m_shownRows = 0;    // the roster's rows at the last frame
     QHash<quint64, RowTexts> m_texts; // laid-out texts of the rows lately in sight, by row id
 };

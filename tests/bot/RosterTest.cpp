@@ -46,6 +46,33 @@ TEST(Roster, ClearEmptiesIt) {
     EXPECT_EQ(roster.rowCount(), 0);
 }
 
+// A view that is not ready to redraw hears of the first change only; taking the change tells it
+// the first row of all that may differ, and the next change is told again.
+TEST(Roster, TellsOfAChangeOnceUntilItIsTaken) {
+    Roster roster;
+    QSignalSpy changed(&roster, &Roster::Changed);
+    EXPECT_EQ(roster.TakeChange(), -1);
+    for (const QByteArray name : {"a", "b", "c", "d"})
+        roster.Add(name, 1);
+    roster.Leave("b");
+    roster.Add("e", 1);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toInt(), 0);
+    EXPECT_TRUE(roster.HasChange());
+    EXPECT_EQ(roster.TakeChange(), 0);
+    EXPECT_FALSE(roster.HasChange());
+
+    roster.Leave("d");
+    roster.Leave("nobody");
+    roster.Add("f", 1);
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed.at(1).at(0).toInt(), 2);
+    EXPECT_EQ(roster.TakeChange(), 2);
+    roster.Clear();
+    EXPECT_EQ(roster.TakeChange(), 0);
+    EXPECT_EQ(changed.count(), 3);
+}
+
 TEST(Roster, HoldsAtMostMaxRowsAndSaysSoOncePerChannel) {
     Roster roster;
     QSignalSpy full(&roster, &Roster::Full);
