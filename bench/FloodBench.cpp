@@ -38,7 +38,8 @@
 namespace {
 
 constexpr int CyclesPerSecond = 1000;
-// FLOOD_SECONDS and FLOOD_ROUNDS (below) change the length of a run, for a profiler say.
+// FLOOD_SECONDS and FLOOD_ROUNDS (below) change the length of a run, and FLOOD_CASE (below) runs
+// one case alone, for a profiler say.
 const int Seconds = qEnvironmentVariableIsSet("FLOOD_SECONDS") ? qEnvironmentVariableIntValue("FLOOD_SECONDS") : 3;
 const int Events = CyclesPerSecond * Seconds * 3;
 const QByteArray EndMarker = "The flood is over.";
@@ -229,15 +230,21 @@ int main(int argc, char** argv) {
 
     enum Case { Plain, OnShow, Hidden, Cases };
     const char* const names[Cases] = {"BM_PlainReader", "BM_ProgramTabOnShow", "BM_ProgramTabHidden"};
+    // FLOOD_CASE=plain, shown or hidden: that case alone, and no ratios.
+    const QByteArray only = qgetenv("FLOOD_CASE");
+    const char* const caseNames[Cases] = {"plain", "shown", "hidden"};
     std::vector<Reading> readings[Cases];
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < Cases; ++i) {
             const int c = (round + i) % Cases; // each case goes first in turn
-            readings[c].push_back(c == Plain ? PlainReader() : Program(c == Hidden));
+            if (only.isEmpty() || only == caseNames[c])
+                readings[c].push_back(c == Plain ? PlainReader() : Program(c == Hidden));
         }
     }
 
     for (int c = 0; c < Cases; ++c) {
+        if (readings[c].empty())
+            continue;
         benchmark::RegisterBenchmark(names[c], [&readings, c](benchmark::State& state) {
             auto median = [&](double Reading::*field) {
                 std::vector<double> values;
@@ -259,6 +266,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
+    if (!only.isEmpty())
+        return 0;
     std::printf("\nRatio to BM_PlainReader (the median of the rounds' own ratios; each round's ratio in brackets):\n");
     for (int c = OnShow; c < Cases; ++c) {
         std::vector<double> ratios;
