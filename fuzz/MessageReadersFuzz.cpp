@@ -11,6 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const ChatEvent event = ReadChatEvent(message);
     REQUIRE(event.username.size() + event.text.size() <= n);
+    auto inMessage = [&](QByteArrayView part) {
+        return part.isEmpty() || (part.data() >= message.data() && part.data() + part.size() <= message.data() + n);
+    };
+    REQUIRE(inMessage(event.username) && inMessage(event.text));
     const AccountLogonReply logon = ReadAccountLogonReply(message);
     REQUIRE(logon.salt.size() <= 32 && logon.serverKey.size() <= 32);
     if (const auto profile = ReadProfile(message))

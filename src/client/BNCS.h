@@ -217,6 +217,7 @@ private:
     PacketBuilder m_out;
     QByteArray ReceiveBuffer;
     quint64 m_chatReads = 0;
+    QByteArray m_lastProduct; // of the last user shown or joined
     QByteArray m_socksReply;
     int m_socksReplyLeft = 0; // bytes of the proxy's reply still to be skipped after its first two
     // Bumped whenever a chat connection starts or ends, so that late continuations and provider

@@ -1,31 +1,40 @@
 #include "client/BNCS.h"
 
 void BNCS::Handle0x0F(const ChatEvent& event) {
-    const QByteArray& username = event.username;
-    const QByteArray& text = event.text;
+    const QByteArray username = event.username.toByteArray();
     const qint32 flags = event.flags;
     const qint32 ping = event.ping;
-    auto product = [&] { return text.left(4); };
+    auto text = [&] { return event.text.toByteArray(); };
+    // A user's product: the first four bytes of the statstring. The last one is kept, since a
+    // channel's users (and a flood's bots) mostly share it: a join then copies no bytes.
+    auto product = [&] {
+        const QByteArrayView code = event.text.first(std::min<qsizetype>(4, event.text.size()));
+        if (code != m_lastProduct)
+            m_lastProduct = code.toByteArray();
+        return m_lastProduct;
+    };
 
     switch (event.id) {
     case 0x01: emit ShowUser(username, product(), ping, flags); break;
     case 0x02: emit UserJoin(username, product(), ping, flags); break;
     case 0x03: emit UserLeave(username); break;
-    case 0x04: emit GetWhisper(username, text); break;
-    case 0x05: emit ReceivedText(username, text, flags, ping); break;
-    case 0x06: emit AdminBroadcast(text); break;
-    case 0x07:
-        emit JoinedChannel(text);
-        CurrentChannel = text;
+    case 0x04: emit GetWhisper(username, text()); break;
+    case 0x05: emit ReceivedText(username, text(), flags, ping); break;
+    case 0x06: emit AdminBroadcast(text()); break;
+    case 0x07: {
+        const QByteArray channel = text();
+        emit JoinedChannel(channel);
+        CurrentChannel = channel;
         break;
+    }
     case 0x09: emit UserFlagUpdate(flags, username, product(), ping); break;
-    case 0x0A: emit SentWhisper(username, text); break;
+    case 0x0A: emit SentWhisper(username, text()); break;
     case 0x0D:
     case 0x0E:
     case 0x0F:
-    case 0x13: emit BNetError(text); break;
-    case 0x12: emit Info(text); break;
-    case 0x17: emit UserEmote(username, text); break;
+    case 0x13: emit BNetError(text()); break;
+    case 0x12: emit Info(text()); break;
+    case 0x17: emit UserEmote(username, text()); break;
     default: break;
     }
 }

@@ -14,7 +14,7 @@ qint32 DwordAt(QByteArrayView message, qsizetype at) {
 }
 
 // The zero-terminated string at *at (the rest of the message without a zero); *at moves past it.
-QByteArray StringAt(QByteArrayView message, qsizetype* at) {
+QByteArrayView StringViewAt(QByteArrayView message, qsizetype* at) {
     if (*at >= message.size()) {
         *at = message.size();
         return {};
@@ -23,8 +23,10 @@ QByteArray StringAt(QByteArrayView message, qsizetype* at) {
     const auto* zero = static_cast<const char*>(std::memchr(rest.data(), 0, size_t(rest.size())));
     const QByteArrayView string = zero ? rest.first(zero - rest.data()) : rest;
     *at += string.size() + 1;
-    return string.toByteArray();
+    return string;
 }
+
+QByteArray StringAt(QByteArrayView message, qsizetype* at) { return StringViewAt(message, at).toByteArray(); }
 
 // Up to count bytes from at.
 QByteArray BytesAt(QByteArrayView message, qsizetype at, qsizetype count) {
@@ -135,7 +137,7 @@ ChatEvent ReadChatEvent(QByteArrayView message) {
     event.flags = DwordAt(message, HeaderSize + 4);
     event.ping = DwordAt(message, HeaderSize + 8);
     qsizetype at = 28;
-    event.username = StringAt(message, &at);
-    event.text = StringAt(message, &at);
+    event.username = StringViewAt(message, &at);
+    event.text = StringViewAt(message, &at);
     return event;
 }

@@ -82,11 +82,13 @@ struct RealmLogonReply {
 RealmLogonReply ReadRealmLogonReply(QByteArrayView message);
 
 // A chat event (0x0F): a user shown, joining, leaving or talking, a whisper, information, an error.
+// Its strings are views into the message, good while the message is: the handler copies only
+// what it hands on.
 struct ChatEvent {
     qint32 id = 0;
     qint32 flags = 0;
     qint32 ping = 0;
-    QByteArray username;
-    QByteArray text;
+    QByteArrayView username;
+    QByteArrayView text;
 };
 ChatEvent ReadChatEvent(QByteArrayView message);

@@ -100,6 +100,17 @@ TEST_F(ChatEventTest, FlagsAndPingAreSignedAndShortTextsAndTruncatedEventsStillR
     EXPECT_EQ(Render(spies.at("ReceivedText")->at(1)), "||18|0|");
 }
 
+// One join after another, each with its own product, however the one before began.
+TEST_F(ChatEventTest, EachJoinHasTheProductOfItsOwnStatstring) {
+    const std::pair<const char*, const char*> joins[] = {
+        {"RATS 0 0", "RATS"}, {"RATS 1 1", "RATS"}, {"PXES", "PXES"}, {"PX", "PX"},
+        {"", ""},             {"PXES 2", "PXES"},   {"PXESX", "PXES"}, {"RATS", "RATS"},
+    };
+    for (const auto& [statstring, product] : joins)
+        EXPECT_EQ(Raise(0x02, "abc", statstring), "UserJoin:abc|" + QByteArray(product) + "|250|18|;")
+            << statstring;
+}
+
 TEST_F(ChatEventTest, ChannelHandlersSeeThePreviousChannel) {
     QByteArray seen;
     QObject::connect(&client, &BNCS::JoinedChannel, [&] { seen = client.CurrentChannel; });

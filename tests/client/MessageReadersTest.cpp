@@ -60,8 +60,9 @@ TEST(ChatMessageReaders, ReadWholeMessages) {
     EXPECT_EQ(granted.block48, QByteArray(48, 'b'));
     EXPECT_EQ(granted.uniqueName, "me");
 
-    const ChatEvent talk = ReadChatEvent(Chat(0x0F, MakeDWORD(5) + MakeDWORD(0x20) + MakeDWORD(120) +
-                                                          QByteArray(12, '\0') + QByteArray("ann\0hello\0", 10)));
+    const QByteArray talkMessage = Chat(0x0F, MakeDWORD(5) + MakeDWORD(0x20) + MakeDWORD(120) + QByteArray(12, '\0') +
+                                            QByteArray("ann\0hello\0", 10));
+    const ChatEvent talk = ReadChatEvent(talkMessage);
     EXPECT_EQ(talk.id, 5);
     EXPECT_EQ(talk.flags, 0x20);
     EXPECT_EQ(talk.ping, 120);
