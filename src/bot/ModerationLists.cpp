@@ -2,6 +2,10 @@
 
 #include "bot/FoldedName.h"
 
+#include <algorithm>
+#include <bit>
+#include <utility>
+
 void ModerationList::Append(const QByteArray& entry) {
     m_entries.append(entry);
     ++m_version;
@@ -30,13 +34,31 @@ void LoadList(ModerationList& list, const QString& path) {
     list.Assign(std::move(entries));
 }
 
+namespace {
+
+// The word and the bit of a hash in a filter of a power of two words.
+std::pair<size_t, quint64> FilterBit(size_t words, size_t hash) {
+    const size_t bit = hash & (words * 64 - 1);
+    return {bit / 64, quint64(1) << (bit % 64)};
+}
+
+} // namespace
+
 bool NameList::Contains(const QByteArray& name) const {
     if (Stale(&m_built)) {
         m_names.clear();
         for (const QByteArray& entry : Entries())
             m_names.insert(NameKey{entry.toLower()});
+        m_filter.assign(std::bit_ceil(std::max<size_t>(1, size_t(m_names.size()) / 4)), 0);
+        m_seed = QHashSeed::globalSeed();
+        for (const NameKey& key : std::as_const(m_names)) {
+            const auto [word, bit] = FilterBit(m_filter.size(), qHash(key, m_seed));
+            m_filter[word] |= bit;
+        }
     }
-    return m_names.contains(FoldedName(name).Key());
+    const FoldedName folded(name);
+    const auto [word, bit] = FilterBit(m_filter.size(), qHash(folded.Key(), m_seed));
+    return (m_filter[word] & bit) && m_names.contains(folded.Key());
 }
 
 QByteArray UserDatabase::NameOf(const QByteArray& entry) {

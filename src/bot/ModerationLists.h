@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // A slot's list whose entries change only through these methods. Each kind below keeps an index
 // over the entries for the question the bot asks at every join or line of talk; the index is
@@ -47,6 +48,10 @@ public:
 private:
     mutable quint64 m_built = 0;
     mutable QSet<NameKey> m_names;
+    // A bit for the hash of each name, in sixteen times as many bits as there are names: nearly
+    // every joiner is told apart by one bit of this small table, without a look into the set.
+    mutable std::vector<quint64> m_filter;
+    mutable size_t m_seed = 0;
 };
 
 // The user database: entries "name level"; the first entry of a name counts.
