@@ -1,6 +1,8 @@
 #include "bot/ModerationLists.h"
 #include "bot/SubstringMatcher.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -82,6 +84,33 @@ TEST(ModerationLists, IndexesFollowEveryChange) {
     EXPECT_FALSE(banned.Contains("bob"));
     EXPECT_FALSE(tags.FoundIn("x[t]"));
     EXPECT_TRUE(tags.FoundIn("zzz"));
+}
+
+// Every name held is found in any letter case, and no other name is, whatever the list's size.
+TEST(ModerationLists, ANameListAnswersAsAScanWould) {
+    std::mt19937 random(5);
+    auto name = [&] {
+        QByteArray n;
+        for (int i = int(random() % 12) + 1; i > 0; --i)
+            n += "abcXYZ_[]0"[random() % 10];
+        return n;
+    };
+    for (int size : {0, 1, 3, 64, 1000, 5000}) {
+        TextList entries;
+        for (int i = 0; i < size; ++i)
+            entries.append(name());
+        NameList list;
+        list.Assign(entries);
+        QSet<QByteArray> folded;
+        for (const QByteArray& entry : entries) {
+            folded.insert(entry.toLower());
+            ASSERT_TRUE(list.Contains(entry.toUpper())) << entry.toStdString();
+        }
+        for (int i = 0; i < 20000; ++i) {
+            const QByteArray other = name();
+            ASSERT_EQ(list.Contains(other), folded.contains(other.toLower())) << other.toStdString();
+        }
+    }
 }
 
 TEST(ModerationLists, DatabaseEntriesSplitAtTheFirstSpace) {
