@@ -48,8 +48,8 @@ public:
 private:
     mutable quint64 m_built = 0;
     mutable QSet<NameKey> m_names;
-    // A bit for the hash of each name, in sixteen times as many bits as there are names: nearly
-    // every joiner is told apart by one bit of this small table, without a look into the set.
+    // A bit for the hash of each name, at least sixteen bits to a name: nearly every joiner is
+    // told apart by one bit of this small table, without a look into the set.
     mutable std::vector<quint64> m_filter;
     mutable size_t m_seed = 0;
 };
