@@ -1,10 +1,13 @@
 // A channel under attack: a server streams join-talk-leave cycles (three channel events each) at a
 // fixed rate for several seconds, and the program's CPU is measured per 1,000 channel events.
 // The program runs whole: core, command processor and main window (offscreen), the flooded slot
-// with every join rule on, its tab on show or behind another tab. Baseline, in the same run: a
-// plain socket reader that receives the same stream at the same rate and does nothing else.
-// The server runs in a child process (this program, started with --serve), so that its own work is
-// not counted.
+// with every join rule on, its tab on show or behind another tab. Baseline: a plain socket reader
+// that receives the same stream at the same rate and does nothing else. The server and the reader
+// are child processes (this program, started with --serve and --read), so that their work is not
+// counted. The server sends each burst to the program and to the reader at the same moment: each
+// round's program is compared with a reader that lived through the same seconds of the machine,
+// since on a virtual machine the cost of a mere wake-up varies several times from one run to the
+// next.
 #include <benchmark/benchmark.h>
 
 #include "support/FakeBattleNet.h"
@@ -55,13 +58,14 @@ QByteArray Event(qint32 id, const QByteArray& name, const QByteArray& text) {
     return PacketBuilder::ChatFrame(0x0F, FakeBattleNet::ChatEvent(id, 0x10, 120, name, text));
 }
 
-// The child: a server that logs the bot on (or takes any client, for the plain reader) and then
-// streams the flood at a steady rate.
-int Serve(bool bot) {
+// The server child: logs the bot on, waits for the reader on its second port, and then streams
+// the flood at a steady rate to both at once.
+int Serve() {
     ScriptedChatServer server;
     FakeBattleNet bnet(&server);
     bnet.AddAccount("FloodBot", "Secret1");
-    std::cout << server.Port() << std::endl;
+    ScriptedChatServer readerServer;
+    std::cout << server.Port() << ' ' << readerServer.Port() << std::endl;
 
     QElapsedTimer clock;
     int sent = 0;
@@ -69,8 +73,7 @@ int Serve(bool bot) {
     pace.setInterval(5);
     QObject::connect(&pace, &QTimer::timeout, [&] {
         if (!clock.isValid()) {
-            const bool ready = bot ? !bnet.channel.isEmpty() : server.HasClient();
-            if (!ready)
+            if (bnet.channel.isEmpty() || !readerServer.HasClient())
                 return;
             clock.start();
         }
@@ -87,55 +90,60 @@ int Serve(bool bot) {
             pace.stop();
             QTimer::singleShot(3000, qApp, &QCoreApplication::quit);
         }
-        if (!burst.isEmpty())
+        if (!burst.isEmpty()) {
             server.SendRaw(burst);
+            readerServer.SendRaw(burst);
+        }
     });
     pace.start();
     return qApp->exec();
 }
 
-// Starts the child and returns its port.
-quint16 StartServer(QProcess& child, const char* mode) {
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), QLatin1String(mode)});
-    child.waitForReadyRead(10000);
-    return quint16(child.readLine().trimmed().toUInt());
-}
-
-// One case's run: CPU per 1,000 channel events, and what the program holds once the flood is over.
-struct Reading {
-    double cpuMs = 0;
-    double queued = 0;
-    double roster = 0;
-};
-
-double PerThousandEvents(double cpuSeconds) { return cpuSeconds * 1000 / (Events / 1000.0); }
-
-Reading PlainReader() {
-    QProcess child;
+// The reader child: receives the stream and does nothing else, in the same kind of application as
+// the program's; prints its CPU in milliseconds from the first bytes to the end of the flood.
+int Read(quint16 port) {
     QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), StartServer(child, "plain"));
-    QEventLoop loop;
-    double start = -1, cpu = 0;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    double start = -1;
     QByteArray tail;
     QObject::connect(&socket, &QIODevice::readyRead, [&] {
         if (start < 0)
             start = CpuSeconds();
         tail = (tail + socket.readAll()).right(256);
         if (tail.contains(EndMarker)) {
-            cpu = CpuSeconds() - start;
-            loop.quit();
+            std::cout << (CpuSeconds() - start) * 1000 << std::endl;
+            qApp->quit();
         }
     });
-    loop.exec();
-    child.kill();
-    child.waitForFinished();
-    return {PerThousandEvents(cpu)};
+    return qApp->exec();
 }
+
+// Starts the server child; returns its ports for the program and for the reader.
+std::pair<quint16, quint16> StartServer(QProcess& child) {
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
+    child.waitForReadyRead(10000);
+    const QList<QByteArray> ports = child.readLine().trimmed().split(' ');
+    if (ports.size() != 2)
+        qFatal("The server did not start.");
+    return {quint16(ports[0].toUInt()), quint16(ports[1].toUInt())};
+}
+
+// One case's run: CPU per 1,000 channel events, and what the program holds once the flood is over.
+struct Reading {
+    double cpuMs = 0;
+    double readerMs = 0; // the reader's of the same round
+    double queued = 0;
+    double roster = 0;
+};
+
+double PerThousandEvents(double cpuSeconds) { return cpuSeconds * 1000 / (Events / 1000.0); }
 
 // The whole program on one flooded profile; with hidden, another profile's tab is on show.
 Reading Program(bool hidden) {
     QProcess child;
-    const quint16 port = StartServer(child, "bot");
+    const auto [port, readerPort] = StartServer(child);
+    QProcess reader;
+    reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read"), QString::number(readerPort)});
     QTemporaryDir dir;
     BotHost host(dir.path());
     CommandProcessor commands(host);
@@ -199,11 +207,17 @@ Reading Program(bool hidden) {
     // The last counting window closes, and with it the last joiners' lines are queued.
     if (!QTest::qWaitFor([&] { return !slot->tmrLoad.isActive(); }))
         qFatal("The last counting window never closed.");
+    reader.waitForFinished(10000);
+    bool read = false;
+    const double readerMs = reader.readAllStandardOutput().trimmed().toDouble(&read);
+    if (!read)
+        qFatal("The reader never saw the end of the flood.");
     child.kill();
     child.waitForFinished();
     // Nothing lost: everyone who joined was counted and got a line (less the few already sent),
     // and everyone left again.
-    return {PerThousandEvents(cpu), double(slot->lQueue.size()), double(slot->lvChannel.rowCount())};
+    return {PerThousandEvents(cpu), PerThousandEvents(readerMs / 1000), double(slot->lQueue.size()),
+            double(slot->lvChannel.rowCount())};
 }
 
 double Median(std::vector<double> values) {
@@ -218,47 +232,57 @@ double Median(std::vector<double> values) {
 // drifts. So the three cases run in rounds, one after the other, and each ratio is the median of
 // the rounds' own ratios: a case is only ever compared with a baseline measured next to it.
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "--serve") == 0) {
+    if (argc >= 2 && std::strcmp(argv[1], "--serve") == 0) {
         QCoreApplication app(argc, argv);
-        return Serve(std::strcmp(argv[2], "bot") == 0);
+        return Serve();
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc >= 3 && std::strcmp(argv[1], "--read") == 0) {
+        QApplication app(argc, argv);
+        return Read(quint16(QByteArray(argv[2]).toUInt()));
+    }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     const int rounds = qEnvironmentVariableIsSet("FLOOD_ROUNDS") ? qEnvironmentVariableIntValue("FLOOD_ROUNDS") : 7;
 
-    enum Case { Plain, OnShow, Hidden, Cases };
-    const char* const names[Cases] = {"BM_PlainReader", "BM_ProgramTabOnShow", "BM_ProgramTabHidden"};
-    // FLOOD_CASE=plain, shown or hidden: that case alone, and no ratios.
+    enum Case { OnShow, Hidden, Cases };
+    const char* const names[Cases] = {"BM_ProgramTabOnShow", "BM_ProgramTabHidden"};
+    // FLOOD_CASE=shown or hidden: that case alone.
     const QByteArray only = qgetenv("FLOOD_CASE");
-    const char* const caseNames[Cases] = {"plain", "shown", "hidden"};
+    const char* const caseNames[Cases] = {"shown", "hidden"};
     std::vector<Reading> readings[Cases];
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < Cases; ++i) {
             const int c = (round + i) % Cases; // each case goes first in turn
             if (only.isEmpty() || only == caseNames[c])
-                readings[c].push_back(c == Plain ? PlainReader() : Program(c == Hidden));
+                readings[c].push_back(Program(c == Hidden));
         }
     }
 
+    auto median = [](const std::vector<Reading>& of, double Reading::*field) {
+        std::vector<double> values;
+        for (const Reading& reading : of)
+            values.push_back(reading.*field);
+        return Median(values);
+    };
+    std::vector<Reading> all;
+    for (const auto& caseReadings : readings)
+        all.insert(all.end(), caseReadings.begin(), caseReadings.end());
+    benchmark::RegisterBenchmark("BM_PlainReader", [&](benchmark::State& state) {
+        for (auto _ : state)
+            state.SetIterationTime(median(all, &Reading::readerMs) / 1000);
+        state.counters["cpu_ms_per_1000_events"] = median(all, &Reading::readerMs);
+    })->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     for (int c = 0; c < Cases; ++c) {
         if (readings[c].empty())
             continue;
-        benchmark::RegisterBenchmark(names[c], [&readings, c](benchmark::State& state) {
-            auto median = [&](double Reading::*field) {
-                std::vector<double> values;
-                for (const Reading& reading : readings[c])
-                    values.push_back(reading.*field);
-                return Median(values);
-            };
+        benchmark::RegisterBenchmark(names[c], [&, c](benchmark::State& state) {
             for (auto _ : state)
-                state.SetIterationTime(median(&Reading::cpuMs) / 1000);
-            state.counters["cpu_ms_per_1000_events"] = median(&Reading::cpuMs);
-            if (c != Plain) {
-                state.counters["queued"] = median(&Reading::queued);
-                state.counters["roster"] = median(&Reading::roster);
-            }
+                state.SetIterationTime(median(readings[c], &Reading::cpuMs) / 1000);
+            state.counters["cpu_ms_per_1000_events"] = median(readings[c], &Reading::cpuMs);
+            state.counters["queued"] = median(readings[c], &Reading::queued);
+            state.counters["roster"] = median(readings[c], &Reading::roster);
         })->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     }
     std::printf("CPU per 1,000 channel events, %d join-talk-leave cycles a second for %d s; medians of %d rounds\n",
@@ -266,13 +290,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    if (!only.isEmpty())
-        return 0;
-    std::printf("\nRatio to BM_PlainReader (the median of the rounds' own ratios; each round's ratio in brackets):\n");
-    for (int c = OnShow; c < Cases; ++c) {
+    std::printf("\nRatio to the plain reader of the same round (the median of the rounds' ratios; each round's\n"
+                "ratio in brackets):\n");
+    for (int c = 0; c < Cases; ++c) {
+        if (readings[c].empty())
+            continue;
         std::vector<double> ratios;
-        for (int round = 0; round < rounds; ++round)
-            ratios.push_back(readings[c][size_t(round)].cpuMs / readings[Plain][size_t(round)].cpuMs);
+        for (const Reading& reading : readings[c])
+            ratios.push_back(reading.cpuMs / reading.readerMs);
         std::printf("  %-24s %6.2fx  [", names[c], Median(ratios));
         for (double ratio : ratios)
             std::printf(" %.2f", ratio);
