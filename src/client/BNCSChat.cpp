@@ -1,5 +1,7 @@
 #include "client/BNCS.h"
 
+#include <algorithm>
+
 void BNCS::Handle0x0F(const ChatEvent& event) {
     const QByteArray username = event.username.toByteArray();
     const qint32 flags = event.flags;
