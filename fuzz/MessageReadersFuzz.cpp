@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     REQUIRE(friendBytes <= n);
     const ClanInvitation invitation = ReadClanInvitation(message);
     REQUIRE(invitation.clanName.size() + invitation.inviter.size() <= n);
-    REQUIRE(ReadFirstRealmName(message).size() <= 6);
+    const QByteArray realmName = ReadFirstRealmName(message);
+    REQUIRE(realmName.size() <= n && !realmName.contains('\0'));
     const RealmLogonReply realm = ReadRealmLogonReply(message);
     REQUIRE(realm.block16.size() <= 16 && realm.address.size() <= 4 && realm.block48.size() <= 48);
     REQUIRE(realm.uniqueName.size() <= n);

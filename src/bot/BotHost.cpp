@@ -14,6 +14,11 @@ using namespace LogColour;
 
 namespace {
 
+// A connection that the server ends this soon after the logon, this many times in a row, is not
+// tried again.
+constexpr qint64 ShortSessionMs = 60000;
+constexpr int ShortSessionsToStop = 3;
+
 // "(" n ") " opens every line about a slot's client.
 QString Prefix(int slot) { return QStringLiteral("(%1) ").arg(slot); }
 
@@ -171,9 +176,11 @@ void BotHost::Route(BotSlot* slot) {
     connect(client, &BNCS::Info, this, &BotHost::PruneBans);
     connect(&slot->tmrLoad, &QTimer::timeout, this, [this, slot] { OnLoadTick(*this, *slot); });
     connect(&slot->tmrFlood, &QTimer::timeout, this, [slot] { slot->bncs.FloodCheck = true; });
-    connect(&slot->lQueue, &OutputQueue::Full, this, [log] {
-        log(Red, QStringLiteral("The output queue is full at %1 lines; further lines are dropped.")
-                     .arg(OutputQueue::MaxLines));
+    connect(&slot->lQueue, &OutputQueue::Full, this, [log](const QString& limit) {
+        log(Red, QStringLiteral("The output queue is full at %1; further lines are dropped.").arg(limit));
+    });
+    connect(&slot->logFile, &LogFile::WriteFailed, this, [log](const QString& reason) {
+        log(Red, QStringLiteral("The log file could not be written (%1); lines are lost until it can be.").arg(reason));
     });
     connect(&slot->lvChannel, &Roster::Full, this, [log] {
         log(Red, QStringLiteral("The channel list is full at %1 users; further users are not listed.")
@@ -182,6 +189,10 @@ void BotHost::Route(BotSlot* slot) {
 
     RouteReconnect(slot);
 
+    // Only an accepted invitation went as asked; every other answer is a failure to see.
+    connect(client, &BNCS::ClanSendInvite, this, [log](const QByteArray& result) {
+        log(result == "Invitation accepted!" ? Green : Red, DecodeBytes(result));
+    });
     connect(client, &BNCS::ClanRecvInvite, this, [this, n](const QByteArray& inviter, const QByteArray& clan) {
         m_invitationSlot = n;
         emit InvitationReceived(n, QStringLiteral("You have been invited to join ") + DecodeBytes(clan) +
@@ -230,8 +241,15 @@ void BotHost::StopRetrying(BotSlot* slot, const QString& why) {
 
 void BotHost::OnConnectionLost(BotSlot* slot) {
     if (slot->loggedOnSince.isValid()) {
-        slot->reconnect.ConnectionEnded(slot->loggedOnSince.elapsed());
+        const qint64 upMs = slot->loggedOnSince.elapsed();
+        slot->reconnect.ConnectionEnded(upMs);
         slot->loggedOnSince.invalidate();
+        // Pushed off again and again soon after logging on: another program uses the account.
+        slot->shortSessions = upMs < ShortSessionMs ? slot->shortSessions + 1 : 0;
+        if (slot->shortSessions >= ShortSessionsToStop) {
+            StopRetrying(slot, QStringLiteral("the account keeps being logged on elsewhere"));
+            return;
+        }
     }
     // A lost connection may say so twice (an error, then the end): one try is enough.
     if (slot->retryStopped || slot->tmrReconnect.isActive() || !ReconnectOn(slot->Index))
@@ -250,6 +268,7 @@ void BotHost::ConnectSlot(int n, bool readSettings) {
     slot->tmrReconnect.stop();
     slot->retryStopped = false;
     slot->reconnect.Reset();
+    slot->shortSessions = 0;
     if (readSettings)
         LoadProfile(*this, n, ProfileName(n), false);
     slot->bncs.Connect();

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,13 @@ public:
     // The talk-time handler found a command line: the command processor takes it from here.
     void EnterCommand(int slot, const QByteArray& speaker, const QByteArray& line) {
         emit CommandEntered(slot, speaker, line);
+    }
+    // Whether the speaker may run the command that a line starts. The command processor answers;
+    // without one, nobody may.
+    using CommandCheck = std::function<bool(int slot, const QByteArray& speaker, const QByteArray& line)>;
+    void SetCommandCheck(CommandCheck check) { m_commandCheck = std::move(check); }
+    bool MayRunCommand(int slot, const QByteArray& speaker, const QByteArray& line) const {
+        return m_commandCheck && m_commandCheck(slot, speaker, line);
     }
     // The "quit" command: the same shutdown as closing the main window.
     void RequestQuit() { emit QuitRequested(); }
@@ -122,4 +130,5 @@ private:
     SettingsCache m_settings;
     PendingClanInvitation m_invitation;
     int m_invitationSlot = 0;
+    CommandCheck m_commandCheck;
 };

@@ -10,9 +10,14 @@
 #include "profiles/ListFile.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+
+#include <memory>
+
+class QLockFile;
 
 // Everything that belongs to one loaded profile, addressed by its slot number. Slot 0 is the
 // start-up log; its other elements exist but are never used.
@@ -20,11 +25,14 @@ class BotSlot : public QObject {
     Q_OBJECT
 public:
     explicit BotSlot(int index, QObject* parent = nullptr);
+    ~BotSlot() override;
 
     // The profiles that lMerger names, as profile names.
     QStringList BoundProfiles() const;
 
     const int Index;
+    // Held while the profile is loaded: one program at a time runs a profile.
+    std::unique_ptr<QLockFile> profileLock;
 
     BNCS bncs;
     QTimer tmrQueue; // sends the output queue, one line a tick
@@ -34,7 +42,7 @@ public:
     QTimer tmrLoad; // closes a mass-join counting window
     UserDatabase lDB;
     QTimer tmrFlood; // marks the flood check
-    TextList lSafe;
+    NameList lSafe; // never banned or kicked by the automatic rules or a wildcard
     NameList lBanned;
     SubstringList lTB{false}; // letter case matters in a tag
     NameList lLocked;
@@ -47,4 +55,11 @@ public:
     ReconnectPolicy reconnect;
     QElapsedTimer loggedOnSince;  // running while the connection is logged on
     bool retryStopped = false;    // by the operator, or by an answer that trying again cannot change
+    int shortSessions = 0;        // logons in a row that the server ended within a minute
+
+    // When each speaker's "?trigger" was last answered (folded name, ms of answerClock).
+    QHash<QByteArray, qint64> triggerAnswers;
+    QElapsedTimer answerClock;
+    // The mass-join window's names reached their cap; said once a window.
+    bool massJoinFull = false;
 };

@@ -9,6 +9,9 @@ namespace {
 constexpr qint32 SquelchedFlag = 0x20;
 // LoadDetect is a 16-bit count; joins beyond it in one window are not counted.
 constexpr qint16 MaxCountedJoins = 32767;
+// Nor beyond this many bytes of names: a name can be as long as a server's message, and every
+// collected name becomes a queued line.
+constexpr qsizetype MaxCollectedBytes = OutputQueue::MaxBytes;
 constexpr char LineEnd[] = "\r\n";
 
 } // namespace
@@ -19,10 +22,24 @@ void OnUserJoin(BotHost& host, BotSlot& slot, const QByteArray& name, qint32 pin
     const ModerationSwitches on = host.Switches(n);
     auto ban = [&](const char* reason) { host.QueueLine(n, "/ban " + name + reason); };
 
+    // The safelist's users pass every rule, and a mass join neither counts nor bans them.
+    if (slot.lSafe.Contains(name)) {
+        slot.lvChannel.Add(name, ping);
+        client.LastJoined = name;
+        return;
+    }
     if (on.loadBan && client.LoadDetect < MaxCountedJoins) {
-        ++client.LoadDetect;
-        client.AllJoined += name;
-        client.AllJoined += LineEnd;
+        if (client.AllJoined.size() + name.size() + 2 <= MaxCollectedBytes) {
+            ++client.LoadDetect;
+            client.AllJoined += name;
+            client.AllJoined += LineEnd;
+        } else if (!slot.massJoinFull) {
+            slot.massJoinFull = true;
+            host.WriteLog(n, {{LogColour::Red,
+                               QStringLiteral("(%1) The mass-join list is full at %2 MiB; further joiners are not counted.")
+                                   .arg(n)
+                                   .arg(MaxCollectedBytes / (1024 * 1024))}});
+        }
         if (!slot.tmrLoad.isActive())
             slot.tmrLoad.start();
     }
@@ -63,5 +80,6 @@ void OnLoadTick(BotHost& host, BotSlot& slot) {
     }
     client.LoadDetect = 0;
     client.AllJoined.clear();
+    slot.massJoinFull = false;
     slot.tmrLoad.stop();
 }

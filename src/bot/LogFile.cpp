@@ -11,7 +11,11 @@ LogFile::LogFile(QObject* parent) : QObject(parent) {
     connect(&m_timer, &QTimer::timeout, this, &LogFile::Flush);
 }
 
-LogFile::~LogFile() { Flush(); }
+LogFile::~LogFile() {
+    // Whoever would hear of a failure may be going away too.
+    blockSignals(true);
+    Flush();
+}
 
 QString LogFile::PathFor(const QString& profileFolder, QDate date) {
     return profileFolder + QStringLiteral("/Logs/") + date.toString(QStringLiteral("yyyy-MM-dd")) +
@@ -50,7 +54,13 @@ void LogFile::Flush() {
     // Only Logs/ is made: a profile folder that is gone is not brought back by its log.
     QDir(m_folder).mkdir(QStringLiteral("Logs"));
     QFile file(PathFor(m_folder, m_date));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(batch);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append) &&
+                         file.write(batch) == batch.size() && file.flush();
     ++m_writes;
+    if (written) {
+        m_failing = false;
+    } else if (!m_failing) {
+        m_failing = true;
+        emit WriteFailed(QDir::toNativeSeparators(file.fileName()) + QStringLiteral(": ") + file.errorString());
+    }
 }

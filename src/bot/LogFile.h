@@ -29,10 +29,16 @@ public:
     int Writes() const { return m_writes; }
     static QString PathFor(const QString& profileFolder, QDate date);
 
+signals:
+    // A batch could not be written (a full disk, a folder gone); said once until a batch is
+    // written again.
+    void WriteFailed(const QString& reason);
+
 private:
     QString m_folder;
     QDate m_date;
     QByteArray m_pending;
     QTimer m_timer;
     int m_writes = 0;
+    bool m_failing = false;
 };

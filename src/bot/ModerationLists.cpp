@@ -1,6 +1,7 @@
 #include "bot/ModerationLists.h"
 
 #include "bot/FoldedName.h"
+#include "bot/Numbers.h"
 
 #include <algorithm>
 #include <bit>
@@ -71,6 +72,21 @@ std::optional<QByteArray> UserDatabase::AccessOf(const QByteArray& entry) {
     if (space < 0)
         return std::nullopt;
     return entry.mid(space + 1);
+}
+
+std::optional<int> UserDatabase::LevelOfAccess(const QByteArray& access) {
+    const std::optional<qint64> level = RoundedNumber(access);
+    if (!level || *level < -32768 || *level > 32767)
+        return std::nullopt;
+    return int(*level);
+}
+
+std::optional<int> UserDatabase::LevelOf(const QByteArray& name) const {
+    const std::optional<qsizetype> entry = IndexOf(name);
+    if (!entry)
+        return std::nullopt;
+    const std::optional<QByteArray> access = AccessOf(at(*entry));
+    return access ? LevelOfAccess(*access) : std::nullopt;
 }
 
 void UserDatabase::Build() const {

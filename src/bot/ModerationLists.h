@@ -61,6 +61,11 @@ public:
     static QByteArray NameOf(const QByteArray& entry);
     // The access text of an entry: everything after its first space; none without a space.
     static std::optional<QByteArray> AccessOf(const QByteArray& entry);
+    // The level an access text gives: a number rounded half to even, within 16 bits.
+    static std::optional<int> LevelOfAccess(const QByteArray& access);
+
+    // A user's present level: the first entry's access, when it has one that is a level.
+    std::optional<int> LevelOf(const QByteArray& name) const;
 
     // The position of the first entry of the name, compared without regard to ASCII letter case.
     std::optional<qsizetype> IndexOf(const QByteArray& name) const;

@@ -31,14 +31,27 @@ int OutputQueue::Pace(qsizetype lines) {
     return 7500;
 }
 
+QList<QByteArray> OutputQueue::BannedNames(const QByteArray& text) {
+    QList<QByteArray> names;
+    for (qsizetype at = text.indexOf(BanCommand); at >= 0 && names.size() < MaxIndexedBansPerLine;
+         at = text.indexOf(BanCommand, at + 1)) {
+        const qsizetype start = at + BanCommand.size();
+        const qsizetype space = text.indexOf(' ', start);
+        const qsizetype length = std::min((space < 0 ? text.size() : space) - start, MaxIndexedName);
+        const QByteArray name = text.mid(start, length).toLower();
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
 void OutputQueue::IndexBans(const QByteArray& text, quint64 seq, bool add) {
-    for (qsizetype at = text.indexOf(BanCommand); at >= 0; at = text.indexOf(BanCommand, at + 1)) {
-        const QByteArray rest = text.mid(at + BanCommand.size());
+    for (const QByteArray& name : BannedNames(text)) {
         if (add) {
-            m_bans.emplace(rest, seq);
+            m_bans.emplace(name, seq);
             continue;
         }
-        const auto [begin, end] = m_bans.equal_range(rest);
+        const auto [begin, end] = m_bans.equal_range(name);
         for (auto it = begin; it != end; ++it) {
             if (it->second == seq) {
                 m_bans.erase(it);
@@ -49,15 +62,18 @@ void OutputQueue::IndexBans(const QByteArray& text, quint64 seq, bool add) {
 }
 
 void OutputQueue::QueueLine(const QByteArray& line) {
-    if (m_count >= MaxLines) {
+    const bool tooManyLines = m_count >= MaxLines;
+    if (tooManyLines || m_bytes + line.size() > MaxBytes) {
         if (!m_fullReported) {
             m_fullReported = true;
-            emit Full();
+            emit Full(tooManyLines ? QStringLiteral("%1 lines").arg(MaxLines)
+                                   : QStringLiteral("%1 MiB").arg(MaxBytes / (1024 * 1024)));
         }
         return;
     }
     m_lines.push_back({line});
     ++m_count;
+    m_bytes += line.size();
     m_pace = Pace(m_count);
     // A running timer keeps its countdown and takes the new pace at its next tick: restarting it at
     // every line would send nothing for as long as lines keep coming faster than the pace.
@@ -73,8 +89,16 @@ void OutputQueue::Clear() {
     m_indexedEnd = 0;
     m_frontSeq = 0;
     m_count = 0;
+    m_bytes = 0;
     m_fullReported = false;
     m_timer.stop();
+}
+
+void OutputQueue::SetWait(int ms) {
+    m_pace = ms;
+    // setInterval on a running timer would start its countdown over.
+    if (!m_timer.isActive())
+        m_timer.setInterval(ms);
 }
 
 void OutputQueue::IndexNewLines() {
@@ -88,9 +112,15 @@ void OutputQueue::IndexNewLines() {
 }
 
 QByteArray OutputQueue::PopFront() {
-    QByteArray text = std::move(m_lines.front().text);
-    if (m_frontSeq < m_indexedEnd)
-        IndexBans(text, m_frontSeq, false);
+    Line& front = m_lines.front();
+    QByteArray text = std::move(front.text);
+    // A pruned line left the index, and gave its text back, when it was pruned.
+    if (front.queued) {
+        if (m_frontSeq < m_indexedEnd)
+            IndexBans(text, m_frontSeq, false);
+        --m_count;
+        m_bytes -= text.size();
+    }
     m_lines.pop_front();
     ++m_frontSeq;
     return text;
@@ -98,14 +128,31 @@ QByteArray OutputQueue::PopFront() {
 
 void OutputQueue::PruneBans(const QByteArray& name) {
     IndexNewLines();
-    // Every key that begins with the name is a line that contains "/ban " + name.
-    for (auto it = m_bans.lower_bound(name); it != m_bans.end() && it->first.startsWith(name);) {
-        Line& line = m_lines[size_t(it->second - m_frontSeq)];
-        if (line.queued) {
-            line.queued = false;
-            --m_count;
+    // Every key that begins with the folded name is a line that contains "/ban " + name, unless
+    // the name is longer than a key: then the line itself is asked.
+    const QByteArray folded = name.toLower();
+    const QByteArray key = folded.left(MaxIndexedName);
+    const QByteArray needle = BanCommand.toByteArray() + folded;
+    std::vector<quint64> pruned;
+    for (auto it = m_bans.lower_bound(key); it != m_bans.end() && it->first.startsWith(key);) {
+        if (folded.size() > MaxIndexedName &&
+            !m_lines[size_t(it->second - m_frontSeq)].text.toLower().contains(needle)) {
+            ++it;
+            continue;
         }
+        pruned.push_back(it->second);
         it = m_bans.erase(it);
+    }
+    for (const quint64 seq : pruned) {
+        Line& line = m_lines[size_t(seq - m_frontSeq)];
+        if (!line.queued)
+            continue;
+        // Its other names leave the index with it, and its text is given back now.
+        IndexBans(line.text, seq, false);
+        line.queued = false;
+        --m_count;
+        m_bytes -= line.text.size();
+        line.text = QByteArray();
     }
     DropPrunedFront();
 }
@@ -125,7 +172,6 @@ void OutputQueue::Tick() {
     }
     // Taken off first: sending may lead to handlers that queue lines of their own.
     const QByteArray text = PopFront();
-    --m_count;
     DropPrunedFront();
     if (m_timer.interval() != m_pace)
         m_timer.setInterval(m_pace);

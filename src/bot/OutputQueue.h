@@ -19,6 +19,12 @@ public:
     // Lines beyond this are dropped (and said once): a flood of joins cannot grow the queue without
     // end. At the slowest pace it is more than a week of lines.
     static constexpr qsizetype MaxLines = 100000;
+    // And beyond this many bytes of text: a line can be as long as a server's message.
+    static constexpr qsizetype MaxBytes = 16 * 1024 * 1024;
+    // A ban is indexed by the name after "/ban ", folded and cut to this length, and a line by at
+    // most this many such names: the index stays a small fraction of the text whatever it holds.
+    static constexpr qsizetype MaxIndexedName = 64;
+    static constexpr int MaxIndexedBansPerLine = 4;
 
     OutputQueue(QTimer& timer, BNCS& client, QObject* parent = nullptr);
 
@@ -26,10 +32,18 @@ public:
     void QueueLine(const QByteArray& line);
     // Drops every line and stops the timer.
     void Clear();
-    // Drops every line that contains "/ban " followed by the name: the server has banned the user.
+    // Drops every line that contains "/ban " followed by the name, without regard to ASCII letter
+    // case (as the service compares names): the server has banned the user.
     void PruneBans(const QByteArray& name);
+    // The wait before the next line, as the "Queue Wait" setting or the queue command set it. A
+    // running countdown is left as it is; the wait holds from the next tick until a line is added.
+    void SetWait(int ms);
 
     qsizetype size() const { return m_count; }
+    // Bytes of text still queued.
+    qsizetype bytes() const { return m_bytes; }
+    // Entries of the ban index, for tests.
+    qsizetype IndexedBans() const { return qsizetype(m_bans.size()); }
     bool isEmpty() const { return m_count == 0; }
     QList<QByteArray> Lines() const;
 
@@ -37,8 +51,9 @@ public:
     static int Pace(qsizetype lines);
 
 signals:
-    // A line was dropped because the queue is full; said once until the queue empties.
-    void Full();
+    // A line was dropped because the queue is full ("100000 lines", "16 MiB"); said once until the
+    // queue empties.
+    void Full(const QString& limit);
 
 private:
     struct Line {
@@ -47,6 +62,8 @@ private:
     };
 
     void Tick();
+    // The folded names after "/ban " in a line, at most MaxIndexedBansPerLine of them.
+    static QList<QByteArray> BannedNames(const QByteArray& text);
     void IndexBans(const QByteArray& text, quint64 seq, bool add);
     // Takes the lines added since the last ban notice into the index.
     void IndexNewLines();
@@ -59,9 +76,10 @@ private:
     std::deque<Line> m_lines;
     quint64 m_frontSeq = 0; // the number of the line at the front of m_lines
     qsizetype m_count = 0;  // lines still queued
+    qsizetype m_bytes = 0;  // and their bytes
     int m_pace = 500;       // the interval that the last added line set
     bool m_fullReported = false;
-    // What follows each "/ban " in a queued line, so that a ban notice finds its lines without a
+    // The folded name after each "/ban " in a queued line, so that a ban notice finds its lines without a
     // walk through the queue. Lines join it when the next notice comes, not as they are added: a
     // flood of joins adds lines far faster than notices come, often with none at all.
     std::multimap<QByteArray, quint64> m_bans;

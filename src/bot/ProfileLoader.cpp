@@ -6,6 +6,10 @@
 #include "profiles/IniFile.h"
 #include "profiles/ListFile.h"
 #include "profiles/ProfileName.h"
+#include "profiles/ProfileStore.h"
+
+#include <QDir>
+#include <QLockFile>
 
 using namespace LogColour;
 
@@ -21,6 +25,29 @@ void ReadSettings(BNCS& client, const QString& settings) {
     client.Verbyte = ReadIniValue("Login", "Verbyte", settings);
     client.PingType = "Normal";
     client.Trigger = ReadIniValue("Settings", "Trigger", settings);
+}
+
+// Holds the profile's lock file for as long as the program runs, or says who holds it. A lock left
+// by a process that is gone is taken over.
+std::unique_ptr<QLockFile> LockProfile(const QString& programFolder, const QString& name, QString* error) {
+    auto lock = std::make_unique<QLockFile>(ProfileLockFile(programFolder, name));
+    // A bot holds its profile for days: only a dead holder makes a lock stale, never its age.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    if (lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&pid, &host, &program))
+        *error = QStringLiteral("The profile \"%1\" is in use by %2 (process %3 on %4); a profile runs in one "
+                                "program at a time.")
+                     .arg(name, program.isEmpty() ? QStringLiteral("another program") : program)
+                     .arg(pid)
+                     .arg(host);
+    else
+        *error = QStringLiteral("The profile \"%1\" could not be locked for this program: %2 cannot be written.")
+                     .arg(name, QDir::toNativeSeparators(ProfileLockFile(programFolder, name)));
+    return nullptr;
 }
 
 } // namespace
@@ -57,17 +84,33 @@ bool LoadProfile(BotHost& host, int slotIndex, const QString& profileName, bool 
             host.ReportLoadFailure(slotIndex);
             return false;
         }
-        slot->tmrQueue.setInterval(int(*interval));
+        slot->lQueue.SetWait(int(*interval));
     }
     host.ReportSettingsRead(slotIndex);
     return true;
 }
 
-int LoadNewProfile(BotHost& host, const QString& profileName, QString* error) {
-    if (!IsValidProfileName(profileName, error))
+int LoadNewProfile(BotHost& host, const QString& typedName, QString* error) {
+    QString reason;
+    const auto refuse = [&](const QString& why) {
+        if (error)
+            *error = why;
         return 0;
-    const int slot = host.AppendSlot(profileName);
-    LoadProfile(host, slot, profileName, true);
+    };
+    if (!IsValidProfileName(NormalizeProfileName(typedName), &reason))
+        return refuse(reason);
+    const QString name = FindProfile(host.ProgramFolder(), typedName);
+    if (name.isEmpty())
+        return refuse(QStringLiteral("There is no profile \"%1\".").arg(typedName));
+    for (int slot = 1; slot <= host.SlotCount(); ++slot)
+        if (host.ProfileName(slot) == name)
+            return refuse(QStringLiteral("You cannot load an already loaded profile."));
+    std::unique_ptr<QLockFile> lock = LockProfile(host.ProgramFolder(), name, &reason);
+    if (!lock)
+        return refuse(reason);
+    const int slot = host.AppendSlot(name);
+    host.Slot(slot)->profileLock = std::move(lock);
+    LoadProfile(host, slot, name, true);
     return slot;
 }
 

@@ -22,10 +22,12 @@ struct SetupFields {
 // false then.
 bool LoadProfile(BotHost& host, int slot, const QString& profileName, bool newSlot);
 
-// Adds a slot for the profile at the end and loads it, as the profile loader and the load command
-// do. A name that cannot be a profile is refused with a reason and no slot is added; returns the slot
-// or 0.
-int LoadNewProfile(BotHost& host, const QString& profileName, QString* error = nullptr);
+// Adds a slot for the profile that the name stands for (found without regard to case) at the end
+// and loads it, as the profile loader, halcyon-cli and the load command do. The slot holds the
+// profile's lock file until the program ends. A name that is no profile, a profile loaded already
+// and one that another program holds are refused with a reason and no slot is added; returns the
+// slot or 0.
+int LoadNewProfile(BotHost& host, const QString& typedName, QString* error = nullptr);
 
 // Stores the setup window's fields into the profile's settings and reads them back into the slot.
 void SaveProfileSetup(BotHost& host, int slot, const QString& profileName, const SetupFields& fields);

@@ -30,6 +30,8 @@ void StdinConsole::OnReadable() {
     if (count < 0 && (errno == EINTR || errno == EAGAIN))
         return;
     if (count <= 0) {
+        // A last line without a line end is a line all the same.
+        EndLine();
         m_readable->setEnabled(false);
         emit Ended();
         return;
@@ -37,13 +39,7 @@ void StdinConsole::OnReadable() {
     for (ssize_t i = 0; i < count; ++i) {
         const char byte = buffer[i];
         if (byte == '\n') {
-            if (!m_skipping) {
-                if (m_line.endsWith('\r'))
-                    m_line.chop(1);
-                Enter(QString::fromUtf8(m_line));
-            }
-            m_line.clear();
-            m_skipping = false;
+            EndLine();
         } else if (!m_skipping) {
             m_line += byte;
             if (m_line.size() > MaxLine) {
@@ -53,6 +49,16 @@ void StdinConsole::OnReadable() {
             }
         }
     }
+}
+
+void StdinConsole::EndLine() {
+    if (!m_skipping) {
+        if (m_line.endsWith('\r'))
+            m_line.chop(1);
+        Enter(QString::fromUtf8(m_line));
+    }
+    m_line.clear();
+    m_skipping = false;
 }
 
 void StdinConsole::Enter(const QString& line) {

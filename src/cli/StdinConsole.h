@@ -27,6 +27,8 @@ signals:
 
 private:
     void OnReadable();
+    // The line read so far is whole: it is entered, unless it grew too long.
+    void EndLine();
     void Enter(const QString& line);
     void Complain(const QString& text);
 

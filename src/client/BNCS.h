@@ -61,6 +61,8 @@ public:
     void Disconnect();
     void SendText(const QByteArray& strText);
     QByteArray StrH(const QByteArray& StrToHex) const;
+    // Diablo II and its expansion: their accounts log on to realms and are addressed as "*name".
+    bool IsDiablo2() const { return Product == "D2DV" || Product == "D2XP"; }
     void Send0x3A();
     void RequestProfile(const QByteArray& strUsername);
     void WriteProfile(const QByteArray& strValue1, const QByteArray& strValue2, const QByteArray& strValue3,

@@ -43,7 +43,7 @@ void BNCS::Handle0x0F(const ChatEvent& event) {
 
 void BNCS::SendText(const QByteArray& strText) {
     QByteArray text = strText;
-    if (Product == "D2DV") {
+    if (IsDiablo2()) {
         // Names of that product are addressed with a leading asterisk.
         text.replace("/w ", "/w *");
         text.replace("/msg ", "/msg *");

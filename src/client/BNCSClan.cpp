@@ -25,6 +25,8 @@ void BNCS::Handle0x77(const QByteArray& message) {
     case 0: text = "Invitation accepted!"; break;
     case 4: text = "Invitation declined!"; break;
     case 5: text = "Failed to invite user!"; break;
+    case 7: text = "You are not authorized to invite users to the clan!"; break;
+    case 8: text = "That user does not exist or is already in a clan!"; break;
     case 9: text = "Clan is full!"; break;
     default: return;
     }

@@ -123,7 +123,7 @@ void BNCS::Handle0x3A(const QByteArray& message) {
             m_out.InsertNonNTString(QByteArrayLiteral("tenb"));
             m_out.SendPacket(0x14);
         }
-        if (Product == "D2DV" && UseRealm)
+        if (IsDiablo2() && UseRealm)
             m_out.SendPacket(0x40);
         else
             EnterChat();

@@ -109,8 +109,9 @@ ClanInvitation ReadClanInvitation(QByteArrayView message) {
 }
 
 QByteArray ReadFirstRealmName(QByteArrayView message) {
-    // The first realm's title starts 12 bytes into the body.
-    return BytesAt(message, HeaderSize + 12, 6);
+    // The first realm's title starts 12 bytes into the body and ends at its zero byte.
+    qsizetype at = HeaderSize + 12;
+    return StringAt(message, &at);
 }
 
 RealmLogonReply ReadRealmLogonReply(QByteArrayView message) {

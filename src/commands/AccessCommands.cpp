@@ -6,18 +6,9 @@ using namespace LogColour;
 
 namespace {
 
-// A user's present level: the first entry's access, when it has one that is a number.
-std::optional<int> LevelOf(const UserDatabase& db, const QByteArray& name) {
-    const std::optional<qsizetype> entry = db.IndexOf(name);
-    if (!entry)
-        return std::nullopt;
-    const std::optional<QByteArray> access = UserDatabase::AccessOf(db.at(*entry));
-    return access ? AccessLevel(*access) : std::nullopt;
-}
-
 // Nobody changes, removes or locks out a user who has as much access as the speaker or more.
 bool Protected(const Command& c, const QByteArray& name) {
-    const std::optional<int> level = LevelOf(c.slot.lDB, name);
+    const std::optional<int> level = c.slot.lDB.LevelOf(name);
     if (!level || *level < c.access)
         return false;
     c.Reply("You cannot modify a user with the same or more access than you!");
@@ -31,7 +22,7 @@ namespace Commands {
 void SetUser(Command& c) {
     const QByteArray& name = c.Arg();
     const QByteArray& levelText = c.Rest();
-    const std::optional<int> level = AccessLevel(levelText);
+    const std::optional<int> level = UserDatabase::LevelOfAccess(levelText);
     if (!level)
         Command::Fail();
     if (c.access <= *level) {

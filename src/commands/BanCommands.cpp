@@ -9,20 +9,37 @@ namespace {
 // The end of a kick or ban line: the reason when the line had one (even an empty one), else the default.
 QByteArray Reason(const Command& c, const char* otherwise) { return c.rest ? ' ' + *c.rest : QByteArray(otherwise); }
 
+bool Same(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// Nobody kicks or bans the bot itself, nor a user with as much access as the speaker or more.
+bool WithinReach(const Command& c, const QByteArray& name) {
+    if (Same(name, c.slot.bncs.Username))
+        return false;
+    const std::optional<int> level = c.slot.lDB.LevelOf(name);
+    return !level || *level < c.access;
+}
+
+// A named kick or ban out of reach is refused with a reply.
+bool Refused(const Command& c, const QByteArray& name) {
+    if (WithinReach(c, name))
+        return false;
+    c.Reply("You cannot kick or ban a user with the same or more access than you!");
+    return true;
+}
+
 // A name holding "*" stands for every roster user whose name contains the rest of it; queues one
-// line per such user and says whether the name was such a pattern.
+// line per such user within reach and not on the safelist, and says whether the name was such a
+// pattern.
 bool ForEachMatch(Command& c, const char* command, const char* otherwise) {
     const QByteArray lower = c.Arg().toLower();
     if (!lower.contains('*'))
         return false;
     const QByteArray pattern = QByteArray(lower).replace("*", "");
     for (const QByteArray& user : c.slot.lvChannel.Names())
-        if (user.toLower().contains(pattern))
+        if (user.toLower().contains(pattern) && WithinReach(c, user) && !c.slot.lSafe.Contains(user))
             c.Reply(command + user + Reason(c, otherwise));
     return true;
 }
-
-bool Same(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 } // namespace
 
@@ -32,6 +49,8 @@ void Kick(Command& c) {
     if (ForEachMatch(c, "/kick ", " Kicked"))
         return;
     const QByteArray& name = c.Arg();
+    if (Refused(c, name))
+        return;
     c.Reply("/kick " + name.toLower() + Reason(c, " Kicked"));
     c.Log(Yellow, c.Speaker() + QStringLiteral(" has kicked user ") + Command::Text(name) + u'.');
 }
@@ -39,6 +58,8 @@ void Kick(Command& c) {
 void Ban(Command& c) {
     if (!ForEachMatch(c, "/ban ", " Wildcard - Banned")) {
         const QByteArray& name = c.Arg();
+        if (Refused(c, name))
+            return;
         c.Reply("/ban " + name.toLower() + Reason(c, " Banned"));
         c.Log(Red, c.Speaker() + QStringLiteral(" has banned user ") + Command::Text(name) + u'.');
     }
@@ -47,6 +68,8 @@ void Ban(Command& c) {
 
 void IpBan(Command& c) {
     const QByteArray& name = c.Arg();
+    if (Refused(c, name))
+        return;
     c.Reply("/squelch " + name.toLower());
     c.Reply("/ban " + name.toLower() + Reason(c, " IP Banned"));
     c.Log(Red, c.Speaker() + QStringLiteral(" has IP banned ") + Command::Text(name) + u'.');

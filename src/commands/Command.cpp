@@ -2,17 +2,9 @@
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
-#include "bot/Numbers.h"
 #include "bot/TextCodec.h"
 #include "profiles/ListFile.h"
 #include "profiles/ProfileName.h"
-
-std::optional<int> AccessLevel(const QByteArray& text) {
-    const std::optional<qint64> level = RoundedNumber(text);
-    if (!level || *level < -32768 || *level > 32767)
-        return std::nullopt;
-    return int(*level);
-}
 
 Command::Command(BotHost& host, int slot, const QByteArray& speaker, int access, const QByteArray& text)
     : host(host), slot(*host.Slot(slot)), n(slot), speaker(speaker), access(access), text(text) {
@@ -65,10 +57,31 @@ void Command::Save(const ModerationList& list, const char* fileName) const {
     }
 }
 
+void Command::CheckAccessIn(const QStringList& profiles) const {
+    for (const QString& profile : profiles) {
+        // A name that cannot be a profile is refused by the save itself.
+        if (!IsValidProfileName(NormalizeProfileName(profile)))
+            continue;
+        UserDatabase database;
+        LoadList(database, ProfileFile(host.ProgramFolder(), NormalizeProfileName(profile), ListFileName::Database));
+        const std::optional<int> level = database.LevelOf(speaker);
+        if (!level || *level < minimum) {
+            Log(LogColour::Red, QStringLiteral("The profile \"%1\" refused the change: %2 has less than %3 access there.")
+                                    .arg(profile, Speaker())
+                                    .arg(minimum));
+            Fail();
+        }
+    }
+}
+
+// Profile after profile, each asked first: the walk stops at the first that refuses or fails.
 void Command::SaveBound(const ModerationList& list, const char* fileName) const {
-    QString error;
-    if (!SaveToBinded(host.ProgramFolder(), slot.BoundProfiles(), fileName, list.Entries(), &error)) {
-        Log(LogColour::Red, error);
-        Fail();
+    for (const QString& profile : slot.BoundProfiles()) {
+        CheckAccessIn({profile});
+        QString error;
+        if (!SaveToBinded(host.ProgramFolder(), {profile}, fileName, list.Entries(), &error)) {
+            Log(LogColour::Red, error);
+            Fail();
+        }
     }
 }

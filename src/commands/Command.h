@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,6 +26,7 @@ public:
     const int n;
     const QByteArray speaker;
     const int access;
+    int minimum = 0;                      // the level the command asks for
     const QByteArray text;                // the command text, prefix removed
     QByteArray word;                      // the command word as typed
     std::optional<QByteArray> first;      // the first argument
@@ -45,14 +47,16 @@ public:
 
     // Writes the list to the slot's own file; a failed write fails the command.
     void Save(const ModerationList& list, const char* fileName) const;
-    // Writes the list over the same file of every bound profile; a failure fails the command.
+    // Writes the list over the same file of every bound profile; a failure fails the command, and so
+    // does a bound profile whose own database does not give the speaker the command's minimum: a
+    // bound save must not let a user change what that profile's owners would not let them.
     void SaveBound(const ModerationList& list, const char* fileName) const;
+    // Fails the command, saying so in the log, when one of the profiles does not give the speaker the
+    // command's minimum in its own database.
+    void CheckAccessIn(const QStringList& profiles) const;
 
     [[noreturn]] static void Fail() { throw CommandFailed{}; }
 };
-
-// The access level of an access text: a number rounded half to even, within 16 bits.
-std::optional<int> AccessLevel(const QByteArray& text);
 
 // The command bodies, by family.
 namespace Commands {

@@ -54,27 +54,25 @@ constexpr Entry Table[] = {
 
 constexpr QByteArrayView Backslashes = "\\\\";
 
-} // namespace
-
-CommandProcessor::CommandProcessor(BotHost& host, QObject* parent) : QObject(parent), m_host(host) {
-    connect(&m_host, &BotHost::CommandEntered, this, &CommandProcessor::HandleCommand);
+const Entry* Find(const QByteArray& word) {
+    const QByteArray name = word.toLower();
+    for (const Entry& entry : Table)
+        if (name == entry.name)
+            return &entry;
+    return nullptr;
 }
 
-void CommandProcessor::HandleCommand(int slotIndex, const QByteArray& speaker, const QByteArray& text) {
-    BotSlot* slot = slotIndex > 0 ? m_host.Slot(slotIndex) : nullptr;
-    if (!slot)
-        return;
-    // A speaker without an entry, or with an entry without an access text, gets no answer at all.
-    const std::optional<qsizetype> entry = slot->lDB.IndexOf(speaker);
-    if (!entry)
-        return;
-    const std::optional<QByteArray> access = UserDatabase::AccessOf(slot->lDB.at(*entry));
-    if (!access)
-        return;
+// The access text of the speaker's first database entry; none for a speaker without one.
+std::optional<QByteArray> AccessText(const BotSlot& slot, const QByteArray& speaker) {
+    const std::optional<qsizetype> entry = slot.lDB.IndexOf(speaker);
+    return entry ? UserDatabase::AccessOf(slot.lDB.at(*entry)) : std::nullopt;
+}
 
+// The line without its prefix: the first two pairs of backslashes wherever they stand, or the
+// first occurrence of the trigger.
+QByteArray WithoutPrefix(const QByteArray& text, const QByteArray& trigger) {
     QByteArray command = text;
     if (command.startsWith(Backslashes)) {
-        // The first two pairs of backslashes go, wherever they stand.
         qsizetype at = 0;
         for (int removed = 0; removed < 2; ++removed) {
             at = command.indexOf(Backslashes, at);
@@ -82,10 +80,43 @@ void CommandProcessor::HandleCommand(int slotIndex, const QByteArray& speaker, c
                 break;
             command.remove(at, Backslashes.size());
         }
-    } else if (const qsizetype at = command.indexOf(slot->bncs.Trigger); at >= 0) {
-        command.remove(at, slot->bncs.Trigger.size());
+    } else if (const qsizetype at = command.indexOf(trigger); at >= 0) {
+        command.remove(at, trigger.size());
     }
-    ExecuteCommand(slotIndex, speaker, *access, command);
+    return command;
+}
+
+} // namespace
+
+CommandProcessor::CommandProcessor(BotHost& host, QObject* parent) : QObject(parent), m_host(host) {
+    connect(&m_host, &BotHost::CommandEntered, this, &CommandProcessor::HandleCommand);
+    m_host.SetCommandCheck([this](int slot, const QByteArray& speaker, const QByteArray& text) {
+        return MayRun(slot, speaker, text);
+    });
+}
+
+CommandProcessor::~CommandProcessor() { m_host.SetCommandCheck({}); }
+
+void CommandProcessor::HandleCommand(int slotIndex, const QByteArray& speaker, const QByteArray& text) {
+    BotSlot* slot = slotIndex > 0 ? m_host.Slot(slotIndex) : nullptr;
+    if (!slot)
+        return;
+    // A speaker without an entry, or with an entry without an access text, gets no answer at all.
+    const std::optional<QByteArray> access = AccessText(*slot, speaker);
+    if (!access)
+        return;
+    ExecuteCommand(slotIndex, speaker, *access, WithoutPrefix(text, slot->bncs.Trigger));
+}
+
+bool CommandProcessor::MayRun(int slotIndex, const QByteArray& speaker, const QByteArray& text) const {
+    BotSlot* slot = slotIndex > 0 ? m_host.Slot(slotIndex) : nullptr;
+    const std::optional<QByteArray> access = slot ? AccessText(*slot, speaker) : std::nullopt;
+    const std::optional<int> level = access ? UserDatabase::LevelOfAccess(*access) : std::nullopt;
+    if (!level)
+        return false;
+    const QByteArray command = WithoutPrefix(text, slot->bncs.Trigger);
+    const Entry* entry = Find(command.left(command.indexOf(' ')));
+    return entry && *level >= entry->minimum;
 }
 
 void CommandProcessor::ExecuteCommand(int slotIndex, const QByteArray& speaker, const QByteArray& access,
@@ -94,7 +125,7 @@ void CommandProcessor::ExecuteCommand(int slotIndex, const QByteArray& speaker, 
         return;
     // The access is converted before the command word is looked at: a bad access text fails every
     // command of that user, unknown words included.
-    const std::optional<int> level = AccessLevel(access);
+    const std::optional<int> level = UserDatabase::LevelOfAccess(access);
     if (!level) {
         m_host.QueueLine(slotIndex, ErrorReply);
         return;
@@ -106,17 +137,13 @@ void CommandProcessor::ExecuteCommand(int slotIndex, const QByteArray& speaker, 
         return;
     }
     Command command(m_host, slotIndex, speaker, *level, text);
-    const QByteArray name = command.word.toLower();
-    for (const Entry& entry : Table) {
-        if (name != entry.name)
-            continue;
-        if (*level < entry.minimum)
-            return;
-        try {
-            entry.run(command);
-        } catch (const CommandFailed&) {
-            m_host.QueueLine(slotIndex, ErrorReply);
-        }
+    const Entry* entry = Find(command.word);
+    if (!entry || *level < entry->minimum)
         return;
+    command.minimum = entry->minimum;
+    try {
+        entry->run(command);
+    } catch (const CommandFailed&) {
+        m_host.QueueLine(slotIndex, ErrorReply);
     }
 }

@@ -13,9 +13,12 @@ class CommandProcessor : public QObject {
     Q_OBJECT
 public:
     explicit CommandProcessor(BotHost& host, QObject* parent = nullptr);
+    ~CommandProcessor() override;
 
     void HandleCommand(int slot, const QByteArray& speaker, const QByteArray& text);
     void ExecuteCommand(int slot, const QByteArray& speaker, const QByteArray& access, const QByteArray& text);
+    // Whether the line is a command that the speaker's level lets them run.
+    bool MayRun(int slot, const QByteArray& speaker, const QByteArray& text) const;
 
     static constexpr char ErrorReply[] =
         "That command has created an error, perhaps your parameters are incorrect. Please read the README.txt "

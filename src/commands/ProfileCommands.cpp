@@ -59,14 +59,22 @@ void Connect(Command& c) {
 void Bind(Command& c) {
     // Every word of the line, the command word included, is compared with the loaded profiles'
     // names; only a loaded profile's name is ever bound, so no entry can lead outside the profiles.
+    // A profile is bound only when its own database gives the speaker the command's level.
     const QList<QByteArray> words = c.text.toLower().split(' ');
     const int count = c.host.SlotCount();
+    TextList bound;
+    QStringList profiles;
     for (int slot = 1; slot <= count; ++slot) {
         const QString caption = c.host.ProfileName(slot).toLower();
-        for (const QByteArray& word : words)
-            if (caption == DecodeBytes(word))
-                c.slot.lMerger.append(word);
+        for (const QByteArray& word : words) {
+            if (caption == DecodeBytes(word)) {
+                bound.append(word);
+                profiles.append(c.host.ProfileName(slot));
+            }
+        }
     }
+    c.CheckAccessIn(profiles);
+    c.slot.lMerger.append(bound);
     c.Reply("The entered profiles now have their databases binded to this one.");
     QString error;
     if (!SaveList(ProfileFile(c.host.ProgramFolder(), c.host.ProfileName(c.n), ListFileName::Binded),

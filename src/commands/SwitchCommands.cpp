@@ -72,17 +72,19 @@ void HashBan(Command& c) { OnOff(c, "Hash Ban", "Hash Ban"); }
 
 void Queue(Command& c) {
     const QByteArray& value = c.Arg();
+    // Any number from 60001 up is too long, also one too large to be a whole number.
+    bool isNumber = false;
+    if (value.trimmed().toDouble(&isNumber) >= 60001 && isNumber) {
+        c.Reply("The max queue wait time is 60000 (one minute).");
+        return;
+    }
     // A wait that is no number, or a negative one, is refused before anything is written: the
     // profile must never hold a wait that loading it cannot use.
     const std::optional<qint64> wait = RoundedNumber(value);
     if (!wait || *wait < 0)
         Command::Fail();
-    if (value.trimmed().toDouble() >= 60001) {
-        c.Reply("The max queue wait time is 60000 (one minute).");
-        return;
-    }
     Write(c, "Queue Wait", value);
-    c.slot.tmrQueue.setInterval(int(*wait));
+    c.slot.lQueue.SetWait(int(*wait));
     c.Reply("The queue will now wait " + value + " milliseconds before it responds to a command.");
     c.Log(Yellow, c.Speaker() + QStringLiteral(" has set the queue's wait time to ") + Command::Text(value) +
                       QStringLiteral("ms!"));

@@ -61,6 +61,10 @@ QString ProfileFile(const QString& programFolder, const QString& name, const cha
     return ProfileFolder(programFolder, name) + u'/' + QLatin1String(fileName);
 }
 
+QString ProfileLockFile(const QString& programFolder, const QString& name) {
+    return ProfileFile(programFolder, name, "Halcyon.lock");
+}
+
 QString SettingsFile(const QString& programFolder, const QString& name) {
     return ProfileFile(programFolder, name, "Settings.ini");
 }

@@ -25,5 +25,7 @@ QString ProfileFolder(const QString& programFolder, const QString& name);
 QString ProfileMarker(const QString& programFolder, const QString& name);
 // <programFolder>/Profiles/<name>/<fileName>; the name must be valid.
 QString ProfileFile(const QString& programFolder, const QString& name, const char* fileName);
+// <programFolder>/Profiles/<name>/Halcyon.lock, held by the program that has the profile loaded.
+QString ProfileLockFile(const QString& programFolder, const QString& name);
 // <programFolder>/Profiles/<name>/Settings.ini; the name must be valid.
 QString SettingsFile(const QString& programFolder, const QString& name);

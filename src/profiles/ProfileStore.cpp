@@ -23,6 +23,11 @@ QStringList ListProfiles(const QString& programFolder) {
     return names;
 }
 
+QString FindProfile(const QString& programFolder, const QString& typedName) {
+    const QString name = NormalizeProfileName(typedName);
+    return ListProfiles(programFolder).contains(name) ? name : QString();
+}
+
 QString CreateProfile(const QString& programFolder, const QString& typedName, QString* error) {
     const QString name = NormalizeProfileName(typedName);
     if (!IsValidProfileName(name, error))

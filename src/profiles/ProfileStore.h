@@ -23,3 +23,7 @@ QStringList ListProfiles(const QString& programFolder);
 // lists are never replaced); a creation that fails part way removes what it made. Returns the
 // stored name, or empty with a reason for the operator.
 QString CreateProfile(const QString& programFolder, const QString& typedName, QString* error);
+
+// The stored name of the profile that a typed name stands for, found as the listing finds it
+// (without regard to case); empty when there is no such profile.
+QString FindProfile(const QString& programFolder, const QString& typedName);

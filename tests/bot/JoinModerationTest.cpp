@@ -26,7 +26,6 @@ TEST_P(JoinRule, BansOrLetsIn) {
         SetSetting(key, value);
     slot->lBanned.Assign(c.banned);
     slot->lTB.Assign(c.tags);
-    slot->lSafe = {c.user}; // the safelist shields nobody
     const int rows = slot->lvChannel.rowCount();
     Join(c.user, c.ping, c.flags);
     Barrier();
@@ -71,6 +70,25 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"first rule decides", {{"Hash Ban", "True"}, PingOn, Limit300}, {"a#b"}, {"a"}, "a#b", 999,
                  0x20, "/ban a#b Auto Banned"}),
     [](const testing::TestParamInfo<JoinCase>& info) { return CaseName(info.param.name); });
+
+// The safelist's users pass every join rule and are not counted in a mass join.
+TEST_F(ChannelBot, TheSafelistShieldsFromEveryJoinRule) {
+    for (const auto& [key, value] : {std::pair{"Hash Ban", "True"}, {"Ping Ban", "True"}, {"Ping Limit", "300"},
+                                     {"Load Ban", "True"}})
+        SetSetting(key, value);
+    slot->lSafe.Assign({"FRIEND#1"});
+    slot->lBanned.Assign({"friend#1"});
+    slot->lTB.Assign({"#"});
+    Join("friend#1", 999, 0x20);
+    Join("x1");
+    Join("x2");
+    Join("x3");
+    Barrier();
+    EXPECT_EQ(slot->bncs.LastJoined, "x3");
+    EXPECT_TRUE(slot->lvChannel.Names().contains("friend#1"));
+    ASSERT_TRUE(WaitUntil([&] { return !slot->tmrLoad.isActive(); }, 3000));
+    EXPECT_EQ(Queued(), (QList<QByteArray>{"/ban x1 Massload Ban", "/ban x2 Massload Ban", "/ban x3 Massload Ban"}));
+}
 
 TEST_F(ChannelBot, ThreeJoinsInTheWindowAreAllBannedInJoinOrder) {
     SetSetting("Load Ban", "True");
@@ -140,6 +158,28 @@ TEST_F(ChannelBot, SettingsCountFromTheNextReadAndOwnWritesAtOnce) {
     Barrier();
     EXPECT_FALSE(Queued().contains("/ban c#3 Hash Ban"));
     EXPECT_TRUE(Queued().contains("/ban d#4 Hash Ban")) << Queued().join('|').toStdString();
+}
+
+// Names as long as a server's message: the window collects at most its cap of them, says so once,
+// and bans what it collected.
+TEST_F(ChannelBot, TheMassJoinWindowCollectsNamesUpToItsCap) {
+    SetSetting("Load Ban", "True");
+    const QByteArray longName(60000, 'n');
+    const int fit = int(OutputQueue::MaxBytes / (longName.size() + 2));
+    QByteArray flood;
+    for (int i = 0; i < fit + 20; ++i)
+        flood += PacketBuilder::ChatFrame(0x0F, FakeBattleNet::ChatEvent(0x02, 0, 0, longName, "RATS"));
+    server.SendRaw(flood);
+    Barrier();
+    EXPECT_EQ(slot->bncs.LoadDetect, fit);
+    EXPECT_LE(slot->bncs.AllJoined.size(), OutputQueue::MaxBytes);
+    int said = 0;
+    for (int row = 0; row < slot->rtbLog.rowCount(); ++row)
+        said += slot->rtbLog.data(slot->rtbLog.index(row)).toString().endsWith(
+            "(1) The mass-join list is full at 16 MiB; further joiners are not counted.");
+    EXPECT_EQ(said, 1);
+    ASSERT_TRUE(WaitUntil([&] { return !slot->tmrLoad.isActive(); }, 5000));
+    EXPECT_EQ(Queued().size(), fit);
 }
 
 TEST_F(ChannelBot, AFloodOfJoinsLosesNoneOfThem) {

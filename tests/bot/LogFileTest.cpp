@@ -2,6 +2,7 @@
 
 #include "bot/LogFile.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -45,6 +46,40 @@ TEST(LogFile, AProfileFolderThatIsGoneIsNotMadeAgain) {
     log.Add("(12:00:00) a line");
     log.Flush();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("removed")));
+}
+
+// A batch that cannot be written says so once, in red, until a batch is written again.
+TEST_F(ChannelBot, ALogFileThatCannotBeWrittenSaysSoOnceUntilItCanAgain) {
+    const QString logs = ProfileFolder(dir.path(), "alpha") + "/Logs";
+    slot->logFile.Flush();
+    ASSERT_TRUE(QDir(logs).removeRecursively());
+    QFile blocker(logs); // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto failures = [&] {
+        int said = 0;
+        for (int row = 0; row < slot->rtbLog.rowCount(); ++row) {
+            const QString text = slot->rtbLog.data(slot->rtbLog.index(row)).toString();
+            said += text.contains("(1) The log file could not be written (") &&
+                    text.endsWith("); lines are lost until it can be.");
+        }
+        return said;
+    };
+    for (int i = 0; i < 3; ++i) {
+        host.WriteLog(1, {{LogColour::White, "a line"}});
+        slot->logFile.Flush();
+    }
+    EXPECT_EQ(failures(), 1);
+    ASSERT_TRUE(QFile::remove(logs));
+    host.WriteLog(1, {{LogColour::White, "written again"}});
+    slot->logFile.Flush();
+    EXPECT_TRUE(Contents(LogFile::PathFor(ProfileFolder(dir.path(), "alpha"), QDate::currentDate())).contains("written again"));
+    ASSERT_TRUE(QDir(logs).removeRecursively());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    host.WriteLog(1, {{LogColour::White, "lost again"}});
+    slot->logFile.Flush();
+    EXPECT_EQ(failures(), 2) << "said again after a write that worked";
 }
 
 } // namespace

@@ -82,15 +82,16 @@ TEST_P(BanNotice, DropsTheBannedUsersQueuedBansInEverySlot) {
 
 const QList<QByteArray> AllLeft = {"/ban Bob Auto Banned", "/kick Bob", "/ban Bob Massload Ban", "/ban Bobby Tagban",
                                    "/ban bob Hash Ban",    "Permanently banned: Bob", "x /ban Bob y"};
-const QList<QByteArray> BobsGone = {"/kick Bob", "/ban bob Hash Ban", "Permanently banned: Bob"};
+// Names are compared as the service compares them, without regard to letter case.
+const QList<QByteArray> BobsGone = {"/kick Bob", "Permanently banned: Bob"};
 
 INSTANTIATE_TEST_SUITE_P(
     Wordings, BanNotice,
     testing::Values(PruneCase{"Bob was banned by Ann.", BobsGone},
                     PruneCase{"Bob has been banned by Ann.", BobsGone},
                     PruneCase{"Bob has been banned by Ann (spam).", BobsGone},
-                    PruneCase{"bob has been banned by Ann.", {"/ban Bob Auto Banned", "/kick Bob", "/ban Bob Massload Ban",
-                                                              "/ban Bobby Tagban", "Permanently banned: Bob", "x /ban Bob y"}},
+                    PruneCase{"BOB has been banned by Ann.", BobsGone},
+                    PruneCase{"bob has been banned by Ann.", BobsGone},
                     PruneCase{"Bob has been kicked by Ann.", AllLeft},
                     PruneCase{"Ann says Bob has been banned by Ann.", AllLeft},
                     PruneCase{"Bob is no longer banned from this channel.", AllLeft}));
@@ -135,6 +136,65 @@ TEST_F(ChannelBot, AFullQueueDropsFurtherLinesAndSaysSoOnce) {
     Info("u99999 has been banned by Ann.");
     Barrier();
     EXPECT_EQ(slot->lQueue.size(), OutputQueue::MaxLines - 1);
+}
+
+// A server's join with the squelched flag and a name of "/ban " said thousands of times: the line
+// that bans it is indexed by the few names after its first "/ban "s, not by every rest of the line.
+TEST_F(ChannelBot, ALineOfManyBansIsIndexedByAFewShortNames) {
+    QByteArray name;
+    for (int i = 0; name.size() < 40000; ++i)
+        name += "/ban ";
+    name += "x";
+    QByteArray distinct; // "/ban a0 /ban a1 ...": every name another
+    for (int i = 0; distinct.size() < 40000; ++i)
+        distinct += "/ban a" + QByteArray::number(i) + ' ';
+    Join(name, 0, 0x20);
+    Join(distinct, 0, 0x20);
+    Info("nobody has been banned by Ann.");
+    Barrier();
+    ASSERT_EQ(Queued().size(), 2);
+    EXPECT_LE(slot->lQueue.IndexedBans(), 2 * OutputQueue::MaxIndexedBansPerLine);
+    RecordProperty("IndexedBans", int(slot->lQueue.IndexedBans()));
+
+    // Either line is still found by a name it bans, and its text is given back at once.
+    Info("a2 has been banned by Ann.");
+    Barrier();
+    EXPECT_EQ(Queued(), QList<QByteArray>{"/ban " + name + " IP Banned"});
+    EXPECT_EQ(slot->lQueue.bytes(), Queued().value(0).size());
+    Info("/BAN has been banned by Ann.");
+    Barrier();
+    EXPECT_TRUE(Queued().isEmpty());
+    EXPECT_EQ(slot->lQueue.IndexedBans(), 0);
+    EXPECT_EQ(slot->lQueue.bytes(), 0);
+}
+
+// A notice's name longer than what the index keeps is still matched whole.
+TEST(OutputQueue, ALongBannedNameIsMatchedBeyondTheIndexedPart) {
+    QTimer timer;
+    BNCS client;
+    OutputQueue queue(timer, client);
+    const QByteArray stem(OutputQueue::MaxIndexedName, 's');
+    queue.QueueLine("/ban " + stem + "one Tagban");
+    queue.QueueLine("/ban " + stem + "two Tagban");
+    queue.PruneBans(stem.toUpper() + "TWO");
+    EXPECT_EQ(queue.Lines(), QList<QByteArray>{"/ban " + stem + "one Tagban"});
+    queue.PruneBans(stem);
+    EXPECT_TRUE(queue.isEmpty());
+}
+
+TEST_F(ChannelBot, AQueueFullOfBytesDropsFurtherLinesAndSaysSoOnce) {
+    const QByteArray line(1024 * 1024, 'x');
+    for (int i = 0; i < 20; ++i)
+        host.QueueLine(1, line);
+    EXPECT_EQ(slot->lQueue.size(), 16);
+    EXPECT_EQ(slot->lQueue.bytes(), 16 * line.size());
+    int said = 0;
+    for (int row = 0; row < slot->rtbLog.rowCount(); ++row)
+        said += slot->rtbLog.data(slot->rtbLog.index(row)).toString().endsWith(
+            "(1) The output queue is full at 16 MiB; further lines are dropped.");
+    EXPECT_EQ(said, 1);
+    host.QueueLine(1, "short");
+    EXPECT_EQ(slot->lQueue.size(), 16) << "full is full";
 }
 
 } // namespace

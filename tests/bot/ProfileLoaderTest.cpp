@@ -7,7 +7,11 @@
 #include "profiles/ProfileStore.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -120,18 +124,59 @@ TEST_F(ProfileLoaderTest, QueueWaitIsAWholeNumberOfMillisecondsRoundedHalfToEven
     }
 }
 
-TEST_F(ProfileLoaderTest, MissingProfileLoadsEmptyAndNamesOutsideTheFolderAreRefused) {
-    const int slotIndex = LoadNewProfile(host, "ghost");
-    ASSERT_EQ(slotIndex, 1);
-    EXPECT_TRUE(host.Slot(1)->bncs.Username.isEmpty());
-    EXPECT_TRUE(host.Slot(1)->lDB.isEmpty());
-
+TEST_F(ProfileLoaderTest, AMissingProfileAndNamesOutsideTheFolderAreRefused) {
     QString error;
+    EXPECT_EQ(LoadNewProfile(host, "ghost", &error), 0);
+    EXPECT_EQ(error, "There is no profile \"ghost\".");
     for (const char* bad : {"../alpha", "a/b", "", ".."}) {
+        error.clear();
         EXPECT_EQ(LoadNewProfile(host, bad, &error), 0) << bad;
         EXPECT_FALSE(error.isEmpty()) << bad;
     }
+    EXPECT_EQ(host.SlotCount(), 0);
+    EXPECT_FALSE(QDir(ProfileFolder(dir.path(), "ghost")).exists());
+}
+
+// The name as typed finds the profile as the listing shows it, so its settings and lists are read
+// and its saves land in its folder.
+TEST_F(ProfileLoaderTest, ANameInOtherLettersLoadsTheProfileItStandsForOnce) {
+    ASSERT_EQ(LoadNewProfile(host, "ALPHA"), 1);
+    EXPECT_EQ(host.ProfileName(1), "alpha");
+    EXPECT_EQ(host.Slot(1)->bncs.Username, "HalcyonBot");
+    EXPECT_EQ(host.Slot(1)->lDB.size(), 2);
+    QString error;
+    EXPECT_EQ(LoadNewProfile(host, "Alpha", &error), 0);
+    EXPECT_EQ(error, "You cannot load an already loaded profile.");
     EXPECT_EQ(host.SlotCount(), 1);
+}
+
+// One program at a time runs a profile: a lock held elsewhere refuses it and names the holder; a
+// lock left by a process that is gone is taken over.
+TEST_F(ProfileLoaderTest, AProfileHeldByAnotherProgramIsRefusedAndALockLeftByTheDeadTakenOver) {
+    const QString lockPath = ProfileLockFile(dir.path(), "alpha");
+    {
+        QLockFile other(lockPath);
+        ASSERT_TRUE(other.tryLock(0));
+        QString error;
+        EXPECT_EQ(LoadNewProfile(host, "alpha", &error), 0);
+        EXPECT_TRUE(error.startsWith("The profile \"alpha\" is in use by ")) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("(process %1 on ").arg(QCoreApplication::applicationPid())))
+            << error.toStdString();
+        EXPECT_EQ(host.SlotCount(), 0);
+    }
+    // The lock of a process that has ended, as a crash leaves it.
+    QProcess ended;
+    ended.start("true");
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 pid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    QFile stale(lockPath);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray::number(pid) + "\nhalcyon-cli\n" +
+                QSysInfo::machineHostName().toUtf8() + "\n");
+    stale.close();
+    ASSERT_EQ(LoadNewProfile(host, "alpha"), 1);
+    EXPECT_TRUE(host.Slot(1)->profileLock->isLocked());
 }
 
 TEST_F(ProfileLoaderTest, SetupSaveStoresAsTypedAndReadsBack) {

@@ -68,6 +68,25 @@ TEST_F(Reconnecting, DisconnectFromTheMenuCancelsAPendingTry) {
     EXPECT_EQ(server.connections, before);
 }
 
+// Another program logs the same account on and pushes this one off, again and again: after the third
+// connection that the server ended within a minute of the logon, the bot stops trying.
+TEST_F(Reconnecting, AnAccountPushedOffThreeTimesSoonAfterLogonIsNotTriedAgain) {
+    SetSetting("Reconnect", "True");
+    const QString stop = "(1) Not trying again: the account keeps being logged on elsewhere.";
+    for (int pushed = 1; pushed <= 3; ++pushed) {
+        SCOPED_TRACE(pushed);
+        server.CloseClient();
+        if (pushed < 3) {
+            ASSERT_TRUE(WaitUntil([&] { return Said("(1) Joined channel: ") == pushed + 1; }));
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Said(stop) == 1; }));
+    const int connections = server.connections;
+    QTest::qWait(400);
+    EXPECT_EQ(server.connections, connections);
+    EXPECT_FALSE(slot->tmrReconnect.isActive());
+}
+
 // An answer that trying again cannot change: one try, the answer and the reason logged, no more.
 struct RefusedLogon {
     const char* what;

@@ -35,15 +35,58 @@ TEST_F(ChannelBot, ABannedPhraseBansAtOnceInAnyLetterCase) {
     EXPECT_EQ(SaidAtOnce(), QList<QByteArray>{"/ban anyone Phrase Banned"});
 }
 
-TEST_F(ChannelBot, TheTriggerQueryAnswersEachDatabaseEntryOfTheSpeaker) {
+// The answer goes out at once, so a burst of queries must not become a burst of answers: once per
+// query however often the speaker is listed, and once in a few seconds per speaker.
+TEST_F(ChannelBot, TheTriggerQueryIsAnsweredOnceAndNotAgainSoon) {
     slot->lDB.Assign({"ann 20", "bob 5", "ANN -1"});
     Talk("Ann", "?TRIGGER");
     Talk("bob", "?trigger");
     Talk("cid", "?trigger");
     Talk("bob", "?trigger now");
+    for (int i = 0; i < 20; ++i)
+        Talk("ann", "?trigger");
     Barrier();
-    EXPECT_EQ(SaidAtOnce(), (QList<QByteArray>{"Halcyon's trigger is: !", "Halcyon's trigger is: !",
-                                               "Halcyon's trigger is: !"}));
+    EXPECT_EQ(SaidAtOnce(), (QList<QByteArray>{"Halcyon's trigger is: !", "Halcyon's trigger is: !"}));
+
+    slot->triggerAnswers["ann"] -= 5000; // as if five seconds had passed
+    Talk("ann", "?trigger");
+    Talk("bob", "?trigger");
+    Barrier();
+    EXPECT_EQ(SaidAtOnce(), QList<QByteArray>{"Halcyon's trigger is: !"});
+}
+
+// A command that the speaker may run is not a banned phrase; the same line from a user who may
+// not run it, or a line that is no command, is.
+TEST_F(ChannelBot, ACommandTheSpeakerMayRunIsNeverABannedPhrase) {
+    slot->lDB.Assign({"mod 80", "friend 20"});
+    slot->lPB.Assign({"buy gold"});
+    Talk("mod", "!phrasedel buy gold");
+    Barrier();
+    EXPECT_TRUE(SaidAtOnce().isEmpty());
+    EXPECT_EQ(Queued(), QList<QByteArray>{"Phrase deleted: buy gold"});
+    EXPECT_FALSE(slot->lPB.FoundIn("buy gold"));
+
+    slot->lPB.Assign({"buy gold"});
+    Talk("friend", "!phrasedel buy gold");
+    Talk("mod", "buy gold here");
+    Talk("mod", "!nosuch buy gold");
+    Barrier();
+    EXPECT_EQ(SaidAtOnce(), (QList<QByteArray>{"/ban friend Phrase Banned", "/ban mod Phrase Banned",
+                                               "/ban mod Phrase Banned"}));
+}
+
+// The safelist's users are never banned by the automatic rules.
+TEST_F(ChannelBot, TheSafelistShieldsFromThePhraseAndTheFloodRules) {
+    SetSetting("Flood Ban", "True");
+    slot->lSafe.Assign({"Pal"});
+    slot->lPB.Assign({"spam"});
+    Talk("pal", "spam spam");
+    Join("PAL");
+    Talk("PAL", "hi");
+    Leave("PAL");
+    Barrier();
+    EXPECT_TRUE(SaidAtOnce().isEmpty());
+    EXPECT_TRUE(Queued().isEmpty());
 }
 
 TEST_F(ChannelBot, CommandLinesReachTheProcessor) {

@@ -104,6 +104,33 @@ TEST_F(CliProgram, RunsTwoProfilesTakesConsoleLinesAnswersCommandsAndEndsCleanly
     EXPECT_TRUE(log.readAll().contains("Added a Master to the database!"));
 }
 
+// A second program on a running profile would log the same account on and write over its lists.
+TEST_F(CliProgram, ASecondProgramRefusesAProfileThatIsRunning) {
+    Start({"alpha"});
+    ASSERT_TRUE(Printed("Joined channel: Op Halcyon")) << out.constData();
+    QProcess second;
+    second.start(HALCYON_CLI_PATH, QStringList{"--folder", folder.path(), "beta", "Alpha"});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 1);
+    const QByteArray printed = second.readAllStandardError();
+    EXPECT_TRUE(printed.contains(QStringLiteral("The profile \"alpha\" is in use by halcyon-cli (process %1 on ")
+                                     .arg(cli.processId())
+                                     .toUtf8()))
+        << printed.constData();
+    EXPECT_EQ(alphaServer.connections, 1);
+    EXPECT_EQ(betaServer.connections, 0) << "nothing connects before every profile is held";
+
+    // Once the first has ended, the profile is free again.
+    cli.terminate();
+    ASSERT_TRUE(Finished());
+    QProcess third;
+    third.start(HALCYON_CLI_PATH, QStringList{"--folder", folder.path(), "alpha"});
+    ASSERT_TRUE(third.waitForStarted());
+    ASSERT_TRUE(WaitUntil([&] { return alphaServer.connections == 2; }));
+    third.terminate();
+    ASSERT_TRUE(third.waitForFinished(10000));
+}
+
 TEST_F(CliProgram, TheCommandLineIsCheckedBeforeAnythingConnects) {
     const struct {
         const char* what;

@@ -58,6 +58,9 @@ TEST(StdinConsole, EachLineGoesToTheProfileItNamesOrTheCurrentOne) {
     EXPECT_EQ(startup.count("(BOT) No profile named \"gamma\" is loaded."), 2);
     EXPECT_EQ(startup.count("(BOT) A console line longer than 4096 bytes was left out."), 1);
 
+    // The last line needs no line end.
+    ASSERT_EQ(::write(ends[1], "/trigger &", 10), 10);
     ::close(ends[1]);
     ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
+    EXPECT_EQ(trigger("beta"), "&");
 }

@@ -53,7 +53,8 @@ TEST_F(ClanTest, InvitationResultsAreReportedOnlyWhenKnown) {
         {MakeDWORD(7) + '\x05', "Failed to invite user!"},
         {MakeDWORD(7) + '\x09', "Clan is full!"},
         {MakeDWORD(7) + '\x01', nullptr},
-        {MakeDWORD(7) + '\x07', nullptr},
+        {MakeDWORD(7) + '\x07', "You are not authorized to invite users to the clan!"},
+        {MakeDWORD(7) + '\x08', "That user does not exist or is already in a clan!"},
         {MakeDWORD(7) + '\xFF', nullptr},
         {MakeDWORD(0), nullptr}, // no result byte
     };

@@ -47,7 +47,11 @@ TEST(ChatMessageReaders, ReadWholeMessages) {
     EXPECT_EQ(invitation.clanName, "Clan Test");
     EXPECT_EQ(invitation.inviter, "ann");
 
+    // The title is the zero-terminated string it is: not cut to six letters, no bytes beyond it.
     EXPECT_EQ(ReadFirstRealmName(Chat(0x40, QByteArray(12, '\0') + "USEast\0Realm\0")), "USEast");
+    EXPECT_EQ(ReadFirstRealmName(Chat(0x40, QByteArray(12, '\0') + QByteArray("Northrend\0Realm\0", 16))), "Northrend");
+    EXPECT_EQ(ReadFirstRealmName(Chat(0x40, QByteArray(12, '\0') + QByteArray("Asia\0A realm\0", 14))), "Asia");
+    EXPECT_EQ(ReadFirstRealmName(Chat(0x40, QByteArray(12, '\0') + "Unended")), "Unended");
 
     const RealmLogonReply refused = ReadRealmLogonReply(Chat(0x3E, MakeDWORD(1) + MakeDWORD(qint32(0x80000002))));
     EXPECT_FALSE(refused.full);

@@ -102,8 +102,8 @@ struct RealmListCase {
 
 const RealmListCase RealmListCases[] = {
     {"SixLetterTitle", RealmList({{"Europe", "European realm"}}), {}, "Europe"},
-    {"ShortTitleBringsItsZeroAndWhatFollows", RealmList({{"Asia", "Far East"}}), {}, QByteArray("Asia\0F", 6)},
-    {"LongTitleIsCut", RealmList({{"Northrend", "Cold"}}), {}, "Northr"},
+    {"ShortTitleEndsAtItsZero", RealmList({{"Asia", "Far East"}}), {}, "Asia"},
+    {"LongTitleIsWhole", RealmList({{"Northrend", "Cold"}}), {}, "Northrend"},
     {"FirstOfSeveralRealms", RealmList({{"USEast", "East"}, {"USWest", "West"}}), {}, "USEast"},
     {"OwnRealmPassword", RealmList({{"Europe", "European realm"}}), "LetMeIn", "Europe"},
 };
@@ -130,6 +130,15 @@ TEST_P(RealmListTest, RealmNameIsShownAndTheRealmLogonProvesTheRealmPassword) {
 
 INSTANTIATE_TEST_SUITE_P(Realm, RealmListTest, ::testing::ValuesIn(RealmListCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The expansion's accounts log on to realms by the same messages.
+TEST_F(RealmTest, TheExpansionTakesTheRealmPathToo) {
+    client.Product = "D2XP";
+    client.Connect();
+    ASSERT_TRUE(server.WaitForFrame(0x40));
+    ASSERT_TRUE(server.WaitForFrame(0x3E));
+    EXPECT_EQ(client.RealmName, "Europe");
+}
 
 // Short realm logon replies: (body, error expected, or nullptr for MCPLoggedIn).
 struct ShortReplyCase {

@@ -95,10 +95,48 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Admin", "!queue soon", {E}, {}},
         Case{"Admin", "!queue -5", {E}, {}},
         Case{"Admin", "!queue 60001", {"The max queue wait time is 60000 (one minute)."}, {}},
+        Case{"Admin", "!queue 1e19", {"The max queue wait time is 60000 (one minute)."}, {}},
+        Case{"Admin", "!queue -1e19", {E}, {}},
         Case{"Admin", "!settrigger", {E}, {}},
         Case{"Owner", "!load", {E}, {}},
         Case{"Owner", "!connect", {E}, {}},
         Case{"Owner", "!connect nosuch", {}, {}}));
+
+// Kicks and bans never reach the bot itself nor a user with as much access as the speaker or more;
+// a wildcard also passes over the safelist, which a named kick or ban does not.
+TEST_F(CommandTest, KicksAndBansReachOnlyUsersBelowTheSpeaker) {
+    slot->lvChannel.Clear();
+    for (const char* user : {"Owner", "op", "Kicker", "SafeGuy", "HalcyonBot", "carol"})
+        slot->lvChannel.Add(user, 0);
+    slot->lSafe.Assign({"safeguy"});
+    const QByteArray refused = "You cannot kick or ban a user with the same or more access than you!";
+    const struct {
+        const char* speaker;
+        const char* line;
+        QList<QByteArray> queued;
+    } cases[] = {
+        {"Op", "!ban Owner", {refused}},
+        {"Op", "!ban OP", {refused}},
+        {"Op", "!kick owner", {refused}},
+        {"Op", "!ipban Owner spam", {refused}},
+        {"Owner", "!ban halcyonbot", {refused}},
+        {"Owner", "!kick HalcyonBot", {refused}},
+        {"Op", "!ban Kicker", {"/ban kicker Banned"}},
+        {"Op", "!kick SafeGuy", {"/kick safeguy Kicked"}},
+        {"Op", "!ban *", {"/ban Kicker Wildcard - Banned", "/ban carol Wildcard - Banned"}},
+        {"Owner", "!kick * bye", {"/kick op bye", "/kick Kicker bye", "/kick carol bye"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const int bans = slot->bncs.BanCount;
+        const Outcome out = Run(c.speaker, c.line);
+        EXPECT_EQ(out.queued, c.queued);
+        if (c.queued.value(0) == refused) {
+            EXPECT_TRUE(out.logged.isEmpty());
+            EXPECT_EQ(slot->bncs.BanCount, bans);
+        }
+    }
+}
 
 TEST_F(CommandTest, TheBanCounterCountsBanCommandsNotUsers) {
     for (const char* user : {"spam1", "spam2", "spam3"})

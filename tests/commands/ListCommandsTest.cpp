@@ -5,6 +5,9 @@
 namespace {
 
 const QByteArray E = CommandProcessor::ErrorReply;
+// beta's own database: the speakers of these tests may change the lists bound to it.
+const TextList BetaDatabase = {"betaonly 50", "Admin 90", "Mod 80"};
+const QByteArray BetaDatabaseFile = "betaonly 50\r\nAdmin 90\r\nMod 80\r\n";
 
 // Commands that change a list: the list, its file, the bound profiles' files, and the answers.
 class ListCommands : public CommandTest {
@@ -13,7 +16,7 @@ protected:
         CommandTest::SetUp();
         QString error;
         ASSERT_EQ(CreateProfile(dir.path(), "beta", &error), "beta") << error.toStdString();
-        ASSERT_TRUE(SaveList(ProfileFile(dir.path(), "beta", ListFileName::Database), {"betaonly 50"}));
+        ASSERT_TRUE(SaveList(ProfileFile(dir.path(), "beta", ListFileName::Database), BetaDatabase));
     }
     void Bind(const TextList& profiles) { slot->lMerger = profiles; }
 };
@@ -53,7 +56,7 @@ TEST_F(ListCommands, NobodyChangesRemovesOrLocksAUserWithAsMuchAccessOrMore) {
     EXPECT_EQ(slot->lDB, (TextList{"Admin 90", "Peer 90", "Owner 100", "Mod 80", "Text none"}));
     EXPECT_TRUE(slot->lLocked.isEmpty());
     EXPECT_EQ(Own(ListFileName::Database), own);
-    EXPECT_EQ(File("beta", ListFileName::Database), "betaonly 50\r\n") << "nothing written to bound profiles";
+    EXPECT_EQ(File("beta", ListFileName::Database), BetaDatabaseFile) << "nothing written to bound profiles";
 
     // Lower users, users without a level and users without an entry stay within reach.
     EXPECT_EQ(Run("Admin", "!setuser mod 10").queued, QList<QByteArray>{"Access set: mod => 10"});
@@ -69,7 +72,7 @@ TEST_F(ListCommands, DelUserRemovesTheFirstEntryAndAlwaysWritesTheBoundProfiles)
     EXPECT_EQ(out.logged, QStringList{"ff0000:Admin removed Bob from the user database!"});
     EXPECT_EQ(slot->lDB, (TextList{"Admin 90", "BOB 20"}));
 
-    ASSERT_TRUE(SaveList(ProfileFile(dir.path(), "beta", ListFileName::Database), {"betaonly 50"}));
+    ASSERT_TRUE(SaveList(ProfileFile(dir.path(), "beta", ListFileName::Database), BetaDatabase));
     out = Run("Admin", "!deluser nobody");
     EXPECT_TRUE(out.queued.isEmpty());
     EXPECT_TRUE(out.logged.isEmpty());
@@ -161,6 +164,34 @@ TEST_F(ListCommands, AFailedSaveEndsInTheErrorReplyAfterWhatWasDone) {
     EXPECT_EQ(File("beta", ListFileName::Database), "Admin 90\r\nbob 10\r\n");
     EXPECT_EQ(File("gamma", ListFileName::Database), "") << "the walk stopped at the missing folder";
     EXPECT_FALSE(QDir(ProfileFolder(dir.path(), "gone")).exists());
+}
+
+// A level-90 user of this profile cannot rewrite the lists of a bound profile whose owners did not
+// give them that level there: neither by binding it nor through a bound save.
+TEST_F(ListCommands, BoundProfilesTakeChangesOnlyFromTheirOwnTrustedUsers) {
+    QString error;
+    ASSERT_EQ(CreateProfile(dir.path(), "gamma", &error), "gamma");
+    ASSERT_TRUE(SaveList(ProfileFile(dir.path(), "gamma", ListFileName::Database), {"owner 100", "admin 89"}));
+    ASSERT_EQ(LoadNewProfile(host, "beta"), 2);
+    ASSERT_EQ(LoadNewProfile(host, "gamma"), 3);
+
+    Outcome out = Run("Admin", "!bind beta gamma");
+    EXPECT_EQ(out.queued, QList<QByteArray>{E});
+    EXPECT_EQ(out.logged, QStringList{"ff0000:The profile \"gamma\" refused the change: Admin has less than 90 access there."});
+    EXPECT_TRUE(slot->lMerger.isEmpty()) << "nothing bound";
+    EXPECT_EQ(Own(ListFileName::Binded), "");
+
+    EXPECT_EQ(Run("Admin", "!bind beta").queued,
+              QList<QByteArray>{"The entered profiles now have their databases binded to this one."});
+    EXPECT_EQ(slot->lMerger, TextList{"beta"});
+
+    // Bound by hand (or while the levels were others): the save asks each profile again.
+    Bind({"beta", "gamma"});
+    out = Run("Admin", "!setuser newbie 1");
+    EXPECT_EQ(out.queued, (QList<QByteArray>{"Access set: newbie => 1", E}));
+    EXPECT_EQ(out.logged.value(1), "ff0000:The profile \"gamma\" refused the change: Admin has less than 90 access there.");
+    EXPECT_TRUE(File("beta", ListFileName::Database).endsWith("newbie 1\r\n"));
+    EXPECT_EQ(File("gamma", ListFileName::Database), "owner 100\r\nadmin 89\r\n");
 }
 
 TEST_F(ListCommands, ABoundEntryThatIsNoProfileNameWritesNothingOutsideTheProfiles) {

@@ -85,9 +85,29 @@ TEST_F(SettingCommands, TheQueueWaitIsCheckedBeforeItIsWritten) {
               "The queue will now wait 1.5 milliseconds before it responds to a command.");
     // Whatever the command stores, loading the profile can use.
     QSignalSpy failed(&host, &BotHost::ProfileLoadFailed);
+    slot->lQueue.Clear(); // an idle queue takes the wait at once
     EXPECT_TRUE(LoadProfile(host, 1, "alpha", false));
     EXPECT_EQ(slot->tmrQueue.interval(), 2);
     EXPECT_EQ(failed.count(), 0);
+}
+
+// A long wait set while lines are pending must not hold them: the countdown under way runs out as
+// it was, and the command's own reply sets the pace again.
+TEST_F(SettingCommands, SettingTheQueueWaitNeverStretchesARunningCountdown) {
+    HoldQueue(false);
+    for (const char* line : {"one", "two", "three"})
+        host.QueueLine(1, line);
+    ASSERT_TRUE(slot->tmrQueue.isActive());
+    HoldQueue(true);
+    const int before = slot->tmrQueue.remainingTime();
+    Run("Admin", "!queue 20000");
+    EXPECT_LE(slot->tmrQueue.remainingTime(), before);
+    ASSERT_TRUE(WriteIniValue("Settings", "Queue Wait", "60000", host.SettingsPath(1)));
+    Run("Admin", "!reload");
+    EXPECT_LE(slot->tmrQueue.remainingTime(), before);
+    HoldQueue(false);
+    ASSERT_TRUE(WaitUntil([&] { return bnet.chat.contains("one") && bnet.chat.contains("two"); }, 5000));
+    EXPECT_EQ(slot->tmrQueue.interval(), OutputQueue::Pace(5)) << "the pace the last reply set";
 }
 
 TEST_F(SettingCommands, SetTriggerStoresTheTriggerAndTheBotAnswersToIt) {
@@ -142,18 +162,27 @@ TEST_F(SettingCommands, ReloadReadsTheSettingsAndEveryListAgain) {
 
 TEST_F(SettingCommands, LoadConnectAndBindAddressOtherProfilesByName) {
     QString error;
-    for (const char* name : {"beta", "gamma"})
+    for (const char* name : {"beta", "gamma"}) {
         ASSERT_EQ(CreateProfile(dir.path(), name, &error), name);
+        ASSERT_TRUE(SaveList(ProfileFile(dir.path(), name, ListFileName::Database), {"admin 90"}));
+    }
     // beta's server is not there: connecting only starts an attempt.
     ASSERT_TRUE(WriteIniValue("Login", "Server", "127.0.0.1:1", SettingsFile(dir.path(), "beta")));
 
     EXPECT_EQ(Run("Owner", "!load beta").queued, QList<QByteArray>{"Loaded profile: beta"});
-    EXPECT_EQ(Run("Owner", "!load gamma").queued, QList<QByteArray>{"Loaded profile: gamma"});
+    // The profile a name stands for in any letter case, as the profile loader finds it.
+    ASSERT_TRUE(WriteIniValue("Login", "Username", "GammaBot", SettingsFile(dir.path(), "gamma")));
+    EXPECT_EQ(Run("Owner", "!load Gamma").queued, QList<QByteArray>{"Loaded profile: Gamma"});
     ASSERT_EQ(host.SlotCount(), 3);
     EXPECT_EQ(host.ProfileName(3), "gamma");
+    EXPECT_EQ(host.Slot(3)->bncs.Username, "GammaBot");
     EXPECT_FALSE(host.Slot(3)->bncs.IsOnline);
 
     EXPECT_EQ(Run("Owner", "!load ../alpha").queued, QList<QByteArray>{E});
+    const Outcome missing = Run("Owner", "!load nosuch");
+    EXPECT_EQ(missing.queued, QList<QByteArray>{E});
+    EXPECT_EQ(missing.logged, QStringList{"ff0000:There is no profile \"nosuch\"."});
+    EXPECT_EQ(Run("Owner", "!load BETA").queued, QList<QByteArray>{E}) << "loaded already";
     EXPECT_EQ(host.SlotCount(), 3);
 
     EXPECT_EQ(Run("Owner", "!connect ALPHA").queued, QList<QByteArray>{"That profile is already connected!"});

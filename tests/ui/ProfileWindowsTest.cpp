@@ -1,15 +1,18 @@
 #include "UiFixture.h"
 
 #include "profiles/IniFile.h"
+#include "profiles/ProfileName.h"
 #include "ui/frmCreate.h"
 #include "ui/frmProfiles.h"
 #include "ui/frmSetup.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLockFile>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -88,6 +91,18 @@ TEST_F(LoaderTest, LoadsTheSelectedProfileIntoANewTabOnce) {
     EXPECT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(1), "guard");
     EXPECT_EQ(tabs->currentIndex(), 0);
+}
+
+// Another program runs the profile: the window says who and adds no tab.
+TEST_F(LoaderTest, AProfileThatAnotherProgramHoldsIsRefusedWithItsHolder) {
+    QLockFile other(ProfileLockFile(folder.path(), "watch"));
+    ASSERT_TRUE(other.tryLock(0));
+    ASSERT_NO_FATAL_FAILURE(Select("watch"));
+    Click(loader, "cmdLoad");
+    const QString box = TakeMessageBox();
+    EXPECT_TRUE(box.startsWith("Halcyon Error|The profile \"watch\" is in use by ")) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("(process %1 on ").arg(QCoreApplication::applicationPid())));
+    EXPECT_EQ(host.SlotCount(), 0);
 }
 
 TEST_F(LoaderTest, OpensWithARowSelectedAndEnterLoadsOnce) {
