@@ -21,7 +21,7 @@
 #include "profiles/IniFile.h"
 #include "profiles/ProfileName.h"
 #include "profiles/ProfileStore.h"
-#include "ui/frmMain.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -148,7 +148,7 @@ Reading Program(bool hidden) {
     QTemporaryDir dir;
     BotHost host(dir.path());
     CommandProcessor commands(host);
-    frmMain window(host);
+    MainWindow window(host);
     window.resize(900, 600);
     window.show();
     // The first paint of the window is not part of the flood.
@@ -179,11 +179,11 @@ Reading Program(bool hidden) {
             locked.append("locked" + n);
         }
     }
-    slot->lBanned.Assign(banned);
-    slot->lTB.Assign(tags);
-    slot->lPB.Assign(phrases);
-    slot->lDB.Assign(users);
-    slot->lLocked.Assign(locked);
+    slot->bannedNames.Assign(banned);
+    slot->tagBans.Assign(tags);
+    slot->phraseBans.Assign(phrases);
+    slot->userDatabase.Assign(users);
+    slot->lockedNames.Assign(locked);
     host.MenuConnect();
     if (hidden) {
         CreateProfile(dir.path(), QStringLiteral("quiet"), &error);
@@ -206,7 +206,7 @@ Reading Program(bool hidden) {
     });
     loop.exec();
     // The last counting window closes, and with it the last joiners' lines are queued.
-    if (!QTest::qWaitFor([&] { return !slot->tmrLoad.isActive(); }))
+    if (!QTest::qWaitFor([&] { return !slot->massJoinTimer.isActive(); }))
         qFatal("The last counting window never closed.");
     reader.waitForFinished(10000);
     bool read = false;
@@ -217,8 +217,8 @@ Reading Program(bool hidden) {
     child.waitForFinished();
     // Nothing lost: everyone who joined was counted and got a line (less the few already sent),
     // and everyone left again.
-    return {PerThousandEvents(cpu), PerThousandEvents(readerMs / 1000), double(slot->lQueue.size()),
-            double(slot->lvChannel.rowCount())};
+    return {PerThousandEvents(cpu), PerThousandEvents(readerMs / 1000), double(slot->outputQueue.size()),
+            double(slot->roster.rowCount())};
 }
 
 double Median(std::vector<double> values) {

@@ -4,7 +4,7 @@
 // a full log for a text it does not hold; baseline: the same search over a plain list of its lines.
 #include "BenchRatio.h"
 
-#include "bot/ActivityLog.h"
+#include "bot/log/ActivityLog.h"
 
 #include <QStringList>
 

@@ -5,9 +5,9 @@
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
-#include "bot/JoinModeration.h"
+#include "bot/moderation/JoinModeration.h"
 #include "bot/ProfileLoader.h"
-#include "bot/TalkModeration.h"
+#include "bot/moderation/TalkModeration.h"
 #include "profiles/IniFile.h"
 #include "profiles/ProfileName.h"
 #include "profiles/ProfileStore.h"
@@ -37,17 +37,17 @@ struct Bot {
             phrases.append("buy cheap gold " + n);
             users.append("user" + n + " 20");
         }
-        slot->lBanned.Assign(names);
-        slot->lLocked.Assign(names);
-        slot->lTB.Assign(tags);
-        slot->lPB.Assign(phrases);
-        slot->lDB.Assign(users);
+        slot->bannedNames.Assign(names);
+        slot->lockedNames.Assign(names);
+        slot->tagBans.Assign(tags);
+        slot->phraseBans.Assign(phrases);
+        slot->userDatabase.Assign(users);
         // The indexes are built at the first question after a change: not part of a decision.
-        slot->lBanned.Contains("x");
-        slot->lLocked.Contains("x");
-        slot->lTB.FoundIn("x");
-        slot->lPB.FoundIn("x");
-        slot->lDB.CountOf("x");
+        slot->bannedNames.Contains("x");
+        slot->lockedNames.Contains("x");
+        slot->tagBans.FoundIn("x");
+        slot->phraseBans.FoundIn("x");
+        slot->userDatabase.CountOf("x");
     }
 
     QTemporaryDir dir;
@@ -61,11 +61,11 @@ void BM_DecideJoin(benchmark::State& state) {
     size_t i = 0;
     for (auto _ : state) {
         const QByteArray& name = names[i++ % std::size(names)];
-        OnUserJoin(bot.host, *bot.slot, name, 120, 0x10);
-        bot.slot->lvChannel.Leave(name);
-        OnLeaveFloodCheck(bot.host, *bot.slot, name);
+        bot.slot->joinModeration.OnUserJoin(bot.host.Switches(1), name, 120, 0x10);
+        bot.slot->roster.Leave(name);
+        bot.slot->talkModeration.OnLeave(name, [&bot] { return bot.host.Switches(1).floodBan; });
     }
-    if (!bot.slot->lQueue.isEmpty())
+    if (!bot.slot->outputQueue.isEmpty())
         state.SkipWithError("a rule matched");
 }
 
@@ -73,8 +73,8 @@ void BM_DecideTalk(benchmark::State& state) {
     Bot bot(state.range(0));
     const QByteArray line = "hello everyone, does anyone know when the next tournament in this channel starts?";
     for (auto _ : state)
-        OnTalk(bot.host, *bot.slot, "Visitor", line);
-    if (!bot.slot->lQueue.isEmpty())
+        bot.slot->talkModeration.OnTalk("Visitor", line);
+    if (!bot.slot->outputQueue.isEmpty())
         state.SkipWithError("a rule matched");
 }
 

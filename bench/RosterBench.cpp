@@ -4,7 +4,7 @@
 // roster.
 #include "BenchRatio.h"
 
-#include "bot/Roster.h"
+#include "bot/channel/Roster.h"
 
 namespace {
 

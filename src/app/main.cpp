@@ -3,8 +3,8 @@
 #include "commands/CommandProcessor.h"
 #include "profiles/ProfileStore.h"
 #include "ui/AppIcon.h"
-#include "ui/frmAbout.h"
-#include "ui/frmMain.h"
+#include "ui/AboutDialog.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -13,7 +13,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halcyon"));
-    QApplication::setApplicationVersion(QLatin1String(frmAbout::Version));
+    QApplication::setApplicationVersion(QLatin1String(AboutDialog::Version));
     QApplication::setWindowIcon(HalcyonIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.halcyon_bot.Halcyon"));
     // The tray hides the main window and message boxes come and go: only closing the main window ends
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     BotHost host(DataFolder(QCoreApplication::applicationDirPath(),
                             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     CommandProcessor commands(host);
-    frmMain window(host);
+    MainWindow window(host);
     window.show();
 
     // After the window shows, so the start-up lines appear in it as they come.

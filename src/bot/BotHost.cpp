@@ -1,11 +1,9 @@
 #include "bot/BotHost.h"
 
 #include "bot/BotSlot.h"
-#include "bot/JoinModeration.h"
-#include "bot/TalkModeration.h"
 #include "profiles/ProfileName.h"
 #include "bot/ProfileLoader.h"
-#include "bot/TextCodec.h"
+#include "bot/text/TextCodec.h"
 
 #include <QDateTime>
 #include <QMetaMethod>
@@ -69,7 +67,7 @@ void BotHost::WriteLog(int slot, const QList<LogPiece>& pieces) {
     if (!s)
         return;
     const QDateTime now = QDateTime::currentDateTime();
-    s->rtbLog.Append(pieces, now.time());
+    s->activityLog.Append(pieces, now.time());
     static const QMetaMethod lineLogged = QMetaMethod::fromSignal(&BotHost::LineLogged);
     const bool echoed = isSignalConnected(lineLogged);
     // The start-up log has no profile folder to keep its lines in.
@@ -86,7 +84,7 @@ void BotHost::WriteLog(int slot, const QList<LogPiece>& pieces) {
 
 void BotHost::QueueLine(int slot, const QByteArray& line) {
     if (BotSlot* s = slot > 0 ? Slot(slot) : nullptr)
-        s->lQueue.QueueLine(line);
+        s->outputQueue.QueueLine(line);
 }
 
 QString BotHost::SettingsPath(int slot) const {
@@ -121,7 +119,7 @@ void BotHost::PruneBans(const QByteArray& message) {
         return;
     const QByteArray name = space < 0 ? message : message.left(space);
     for (int slot = 1; slot <= SlotCount(); ++slot)
-        Slot(slot)->lQueue.PruneBans(name);
+        Slot(slot)->outputQueue.PruneBans(name);
 }
 
 void BotHost::Route(BotSlot* slot) {
@@ -133,7 +131,7 @@ void BotHost::Route(BotSlot* slot) {
     connect(client, &BNCS::Connected, this, [log] { log(Green, QStringLiteral("Connected!")); });
     connect(client, &BNCS::Disconnected, this, [log, slot] {
         log(Red, QStringLiteral("Disconnected!"));
-        slot->tmrQueue.stop();
+        slot->queueTimer.stop();
     });
     connect(client, &BNCS::SocketError, this, [log](const QString& description) { log(Red, description); });
     connect(client, &BNCS::LoggedIn, this, [log] { log(Green, QStringLiteral("Logged in!")); });
@@ -146,7 +144,7 @@ void BotHost::Route(BotSlot* slot) {
         WriteLog(n, {{Cyan, Prefix(n) + QStringLiteral("You: ")}, {White, DecodeBytes(text)}});
     });
     connect(client, &BNCS::JoinedChannel, this, [this, n, slot](const QByteArray& channel) {
-        slot->lvChannel.Clear();
+        slot->roster.Clear();
         WriteLog(n, {{Yellow, Prefix(n) + QStringLiteral("Joined channel: ")}, {White, DecodeBytes(channel)}});
     });
     // An error, so it shows in the error colour rather than in black on the dark pane.
@@ -160,29 +158,36 @@ void BotHost::Route(BotSlot* slot) {
     connect(client, &BNCS::CreatedAccount, this, [log] { log(Green, QStringLiteral("Created account!")); });
 
     connect(client, &BNCS::ShowUser, this, [slot](const QByteArray& user, const QByteArray&, qint32 ping) {
-        slot->lvChannel.ShowUser(user, ping);
+        slot->roster.ShowUser(user, ping);
     });
     connect(client, &BNCS::UserJoin, this,
-            [this, slot](const QByteArray& user, const QByteArray&, qint32 ping, qint32 flags) {
-                OnUserJoin(*this, *slot, user, ping, flags);
+            [this, slot, n](const QByteArray& user, const QByteArray&, qint32 ping, qint32 flags) {
+                slot->joinModeration.OnUserJoin(Switches(n), user, ping, flags);
             });
-    connect(client, &BNCS::UserLeave, this, [this, slot](const QByteArray& user) {
-        slot->lvChannel.Leave(user);
-        OnLeaveFloodCheck(*this, *slot, user);
+    connect(client, &BNCS::UserLeave, this, [this, slot, n](const QByteArray& user) {
+        slot->roster.Leave(user);
+        slot->talkModeration.OnLeave(user, [this, n] { return Switches(n).floodBan; });
     });
-    connect(client, &BNCS::ReceivedText, this, [this, slot](const QByteArray& user, const QByteArray& text) {
-        OnTalk(*this, *slot, user, text);
+    connect(client, &BNCS::ReceivedText, this, [slot](const QByteArray& user, const QByteArray& text) {
+        slot->talkModeration.OnTalk(user, text);
     });
+    slot->joinModeration.warn = [log](const QString& text) { log(Red, text); };
+    slot->talkModeration.mayRunCommand = [this, n](const QByteArray& speaker, const QByteArray& line) {
+        return MayRunCommand(n, speaker, line);
+    };
+    slot->talkModeration.enterCommand = [this, n](const QByteArray& speaker, const QByteArray& line) {
+        EnterCommand(n, speaker, line);
+    };
     connect(client, &BNCS::Info, this, &BotHost::PruneBans);
-    connect(&slot->tmrLoad, &QTimer::timeout, this, [this, slot] { OnLoadTick(*this, *slot); });
-    connect(&slot->tmrFlood, &QTimer::timeout, this, [slot] { slot->bncs.FloodCheck = true; });
-    connect(&slot->lQueue, &OutputQueue::Full, this, [log](const QString& limit) {
+    connect(&slot->massJoinTimer, &QTimer::timeout, this, [slot] { slot->joinModeration.OnMassJoinTick(); });
+    connect(&slot->floodTimer, &QTimer::timeout, this, [slot] { slot->moderation.floodMarked = true; });
+    connect(&slot->outputQueue, &OutputQueue::Full, this, [log](const QString& limit) {
         log(Red, QStringLiteral("The output queue is full at %1; further lines are dropped.").arg(limit));
     });
     connect(&slot->logFile, &LogFile::WriteFailed, this, [log](const QString& reason) {
         log(Red, QStringLiteral("The log file could not be written (%1); lines are lost until it can be.").arg(reason));
     });
-    connect(&slot->lvChannel, &Roster::Full, this, [log] {
+    connect(&slot->roster, &Roster::Full, this, [log] {
         log(Red, QStringLiteral("The channel list is full at %1 users; further users are not listed.")
                      .arg(Roster::MaxRows));
     });
@@ -219,7 +224,7 @@ void BotHost::RouteReconnect(BotSlot* slot) {
     });
     connect(client, &BNCS::Disconnected, this, [this, slot] { OnConnectionLost(slot); });
     connect(client, &BNCS::SocketError, this, [this, slot] { OnConnectionLost(slot); });
-    connect(&slot->tmrReconnect, &QTimer::timeout, this, [this, slot] {
+    connect(&slot->reconnectTimer, &QTimer::timeout, this, [this, slot] {
         if (slot->retryStopped)
             return;
         LoadProfile(*this, slot->Index, ProfileName(slot->Index), false);
@@ -234,7 +239,7 @@ bool BotHost::ReconnectOn(int n) {
 void BotHost::StopRetrying(BotSlot* slot, const QString& why) {
     const bool wasRetrying = !slot->retryStopped;
     slot->retryStopped = true;
-    slot->tmrReconnect.stop();
+    slot->reconnectTimer.stop();
     if (wasRetrying && ReconnectOn(slot->Index))
         WriteLog(slot->Index, {{Red, Prefix(slot->Index) + QStringLiteral("Not trying again: %1.").arg(why)}});
 }
@@ -252,10 +257,10 @@ void BotHost::OnConnectionLost(BotSlot* slot) {
         }
     }
     // A lost connection may say so twice (an error, then the end): one try is enough.
-    if (slot->retryStopped || slot->tmrReconnect.isActive() || !ReconnectOn(slot->Index))
+    if (slot->retryStopped || slot->reconnectTimer.isActive() || !ReconnectOn(slot->Index))
         return;
     const int waitMs = slot->reconnect.NextWaitMs();
-    slot->tmrReconnect.start(waitMs);
+    slot->reconnectTimer.start(waitMs);
     WriteLog(slot->Index, {{Yellow, Prefix(slot->Index) + QStringLiteral("Trying again in %1 seconds (try %2).")
                                                               .arg(QString::number(waitMs / 1000.0, 'f', 1))
                                                               .arg(slot->reconnect.Tries())}});
@@ -265,7 +270,7 @@ void BotHost::ConnectSlot(int n, bool readSettings) {
     BotSlot* slot = n > 0 ? Slot(n) : nullptr;
     if (!slot)
         return;
-    slot->tmrReconnect.stop();
+    slot->reconnectTimer.stop();
     slot->retryStopped = false;
     slot->reconnect.Reset();
     slot->shortSessions = 0;
@@ -289,9 +294,9 @@ void BotHost::MenuDisconnect() {
         return;
     // The operator's disconnection is not a lost connection.
     slot->retryStopped = true;
-    slot->tmrReconnect.stop();
+    slot->reconnectTimer.stop();
     slot->bncs.Disconnect();
-    slot->tmrQueue.stop();
+    slot->queueTimer.stop();
 }
 
 bool BotHost::MenuSetup() {

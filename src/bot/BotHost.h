@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bot/ActivityLog.h"
-#include "bot/ModerationSwitches.h"
+#include "bot/log/ActivityLog.h"
+#include "bot/moderation/ModerationSwitches.h"
 #include "bot/SlotSelection.h"
 #include "client/PendingClanInvitation.h"
 #include "profiles/SettingsCache.h"

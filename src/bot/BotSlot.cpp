@@ -1,22 +1,22 @@
 #include "bot/BotSlot.h"
 
-#include "bot/TextCodec.h"
+#include "bot/text/TextCodec.h"
 
 #include <QLockFile>
 
 BotSlot::BotSlot(int index, QObject* parent) : QObject(parent), Index(index) {
-    tmrQueue.setInterval(500);
-    tmrLoad.setInterval(1000);
-    tmrFlood.setInterval(1000);
-    tmrReconnect.setSingleShot(true);
-    answerClock.start();
+    queueTimer.setInterval(500);
+    massJoinTimer.setInterval(1000);
+    floodTimer.setInterval(1000);
+    reconnectTimer.setSingleShot(true);
+    moderation.answerClock.start();
 }
 
 BotSlot::~BotSlot() = default;
 
-QStringList BotSlot::BoundProfiles() const {
+QStringList BotSlot::BoundProfileNames() const {
     QStringList names;
-    for (const QByteArray& entry : std::as_const(lMerger))
+    for (const QByteArray& entry : std::as_const(boundProfiles))
         names.append(DecodeBytes(entry));
     return names;
 }

@@ -1,16 +1,18 @@
 #pragma once
 
-#include "bot/ActivityLog.h"
-#include "bot/LogFile.h"
-#include "bot/ModerationLists.h"
-#include "bot/OutputQueue.h"
+#include "bot/log/ActivityLog.h"
+#include "bot/log/LogFile.h"
+#include "bot/lists/ModerationLists.h"
+#include "bot/moderation/JoinModeration.h"
+#include "bot/moderation/ModerationState.h"
+#include "bot/moderation/OutputQueue.h"
+#include "bot/moderation/TalkModeration.h"
 #include "bot/Reconnect.h"
-#include "bot/Roster.h"
+#include "bot/channel/Roster.h"
 #include "client/BNCS.h"
 #include "profiles/ListFile.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -27,39 +29,39 @@ public:
     explicit BotSlot(int index, QObject* parent = nullptr);
     ~BotSlot() override;
 
-    // The profiles that lMerger names, as profile names.
-    QStringList BoundProfiles() const;
+    // The profiles that boundProfiles names, as profile names.
+    QStringList BoundProfileNames() const;
 
     const int Index;
     // Held while the profile is loaded: one program at a time runs a profile.
     std::unique_ptr<QLockFile> profileLock;
 
     BNCS bncs;
-    QTimer tmrQueue; // sends the output queue, one line a tick
-    OutputQueue lQueue{tmrQueue, bncs};
-    ActivityLog rtbLog;
-    LogFile logFile; // rtbLog's lines on disk
-    QTimer tmrLoad; // closes a mass-join counting window
-    UserDatabase lDB;
-    QTimer tmrFlood; // marks the flood check
-    NameList lSafe; // never banned or kicked by the automatic rules or a wildcard
-    NameList lBanned;
-    SubstringList lTB{false}; // letter case matters in a tag
-    NameList lLocked;
-    SubstringList lPB{true}; // but not in a phrase
-    Roster lvChannel;
-    TextList lMerger;
+    QTimer queueTimer; // sends the output queue, one line a tick
+    OutputQueue outputQueue{queueTimer, bncs};
+    ActivityLog activityLog;
+    LogFile logFile; // activityLog's lines on disk
+    Roster roster;   // the users in the channel
+
+    // The moderation lists, each mirrored by a file of the profile.
+    UserDatabase userDatabase;             // who may command the bot, and how much
+    NameList bannedNames;                  // banned whenever they join
+    SubstringList tagBans{false};          // banned when the name holds one; letter case matters
+    SubstringList phraseBans{true};        // banned when a line holds one; letter case does not
+    NameList lockedNames;                  // ignored altogether
+    NameList safelist;                     // never banned or kicked by the automatic rules or a wildcard
+    TextList boundProfiles;                // profiles whose lists are written with this one's
+
+    ModerationState moderation;
+    QTimer massJoinTimer; // closes a mass-join counting window
+    QTimer floodTimer;    // marks the flood check
+    JoinModeration joinModeration{{bannedNames, tagBans, safelist}, roster, outputQueue, moderation, massJoinTimer};
+    TalkModeration talkModeration{{lockedNames, phraseBans, safelist, userDatabase}, bncs, outputQueue, moderation};
 
     // Trying a lost connection again, when the profile's "Reconnect" switch is on.
-    QTimer tmrReconnect;
+    QTimer reconnectTimer;
     ReconnectPolicy reconnect;
     QElapsedTimer loggedOnSince;  // running while the connection is logged on
     bool retryStopped = false;    // by the operator, or by an answer that trying again cannot change
     int shortSessions = 0;        // logons in a row that the server ended within a minute
-
-    // When each speaker's "?trigger" was last answered (folded name, ms of answerClock).
-    QHash<QByteArray, qint64> triggerAnswers;
-    QElapsedTimer answerClock;
-    // The mass-join window's names reached their cap; said once a window.
-    bool massJoinFull = false;
 };

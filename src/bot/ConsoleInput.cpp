@@ -2,7 +2,7 @@
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
-#include "bot/TextCodec.h"
+#include "bot/text/TextCodec.h"
 #include "profiles/IniFile.h"
 #include "profiles/ProfileName.h"
 
@@ -18,16 +18,16 @@ bool ConsoleEnter(BotHost& host, int slotIndex, const QString& typed) {
     if (lower.startsWith(QLatin1String("/trigger "))) {
         const QByteArray trigger = EncodeTyped(QString(lower).remove(QLatin1String("/trigger ")));
         WriteIniValue("Settings", "Trigger", trigger, settings);
-        slot->bncs.Trigger = ReadIniValue("Settings", "Trigger", settings);
+        slot->moderation.trigger = ReadIniValue("Settings", "Trigger", settings);
         host.WriteLog(slotIndex, {{Green, QStringLiteral("The trigger for this profile has been set!")}});
         return true;
     }
     if (lower.startsWith(QLatin1String("/master "))) {
         const QByteArray name = EncodeTyped(QString(lower).remove(QLatin1String("/master ")));
-        slot->lDB.Append(name + " 100");
+        slot->userDatabase.Append(name + " 100");
         QString error;
         if (!SaveList(ProfileFile(host.ProgramFolder(), host.ProfileName(slotIndex), ListFileName::Database),
-                      slot->lDB.Entries(), &error)) {
+                      slot->userDatabase.Entries(), &error)) {
             host.WriteLog(slotIndex, {{Red, error}});
             return true;
         }

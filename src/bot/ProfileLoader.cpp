@@ -2,7 +2,7 @@
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
-#include "bot/Numbers.h"
+#include "bot/text/Numbers.h"
 #include "profiles/IniFile.h"
 #include "profiles/ListFile.h"
 #include "profiles/ProfileName.h"
@@ -15,8 +15,9 @@ using namespace LogColour;
 
 namespace {
 
-// Copies the "Login" settings and the trigger into the client.
-void ReadSettings(BNCS& client, const QString& settings) {
+// Copies the "Login" settings into the slot's client, and the trigger.
+void ReadSettings(BotSlot& slot, const QString& settings) {
+    BNCS& client = slot.bncs;
     client.Username = ReadIniValue("Login", "Username", settings);
     client.Password = ReadIniValue("Login", "Password", settings);
     client.Server = ReadIniValue("Login", "Server", settings);
@@ -24,7 +25,7 @@ void ReadSettings(BNCS& client, const QString& settings) {
     client.Channel = ReadIniValue("Login", "Channel", settings);
     client.Verbyte = ReadIniValue("Login", "Verbyte", settings);
     client.PingType = "Normal";
-    client.Trigger = ReadIniValue("Settings", "Trigger", settings);
+    slot.moderation.trigger = ReadIniValue("Settings", "Trigger", settings);
 }
 
 // Holds the profile's lock file for as long as the program runs, or says who holds it. A lock left
@@ -59,20 +60,20 @@ bool LoadProfile(BotHost& host, int slotIndex, const QString& profileName, bool 
         return false;
     }
     if (newSlot) {
-        slot->rtbLog.Clear();
+        slot->activityLog.Clear();
         host.WriteLog(slotIndex, {{Green, QStringLiteral("Loaded profile.")}});
         host.WriteLog(slotIndex, {{DarkGreen, QString()}});
         const QString folder = host.ProgramFolder();
-        LoadList(slot->lDB, ProfileFile(folder, profileName, ListFileName::Database));
-        LoadList(slot->lTB, ProfileFile(folder, profileName, ListFileName::TagBan));
-        LoadList(slot->lBanned, ProfileFile(folder, profileName, ListFileName::Banned));
-        LoadList(slot->lSafe, ProfileFile(folder, profileName, ListFileName::Safelist));
-        LoadList(slot->lLocked, ProfileFile(folder, profileName, ListFileName::Locked));
-        LoadList(slot->lPB, ProfileFile(folder, profileName, ListFileName::Phraseban));
-        LoadList(slot->lMerger, ProfileFile(folder, profileName, ListFileName::Binded));
+        LoadList(slot->userDatabase, ProfileFile(folder, profileName, ListFileName::Database));
+        LoadList(slot->tagBans, ProfileFile(folder, profileName, ListFileName::TagBan));
+        LoadList(slot->bannedNames, ProfileFile(folder, profileName, ListFileName::Banned));
+        LoadList(slot->safelist, ProfileFile(folder, profileName, ListFileName::Safelist));
+        LoadList(slot->lockedNames, ProfileFile(folder, profileName, ListFileName::Locked));
+        LoadList(slot->phraseBans, ProfileFile(folder, profileName, ListFileName::Phraseban));
+        LoadList(slot->boundProfiles, ProfileFile(folder, profileName, ListFileName::Binded));
     }
     const QString settings = SettingsFile(host.ProgramFolder(), profileName);
-    ReadSettings(slot->bncs, settings);
+    ReadSettings(*slot, settings);
     // Also the realm password, which a profile may set for realms that want another one.
     const QByteArray realmPassword = ReadIniValue("Login", "Realm Password", settings);
     slot->bncs.RealmPassword = realmPassword.isEmpty() ? BNCS::DefaultRealmPassword : realmPassword;
@@ -84,7 +85,7 @@ bool LoadProfile(BotHost& host, int slotIndex, const QString& profileName, bool 
             host.ReportLoadFailure(slotIndex);
             return false;
         }
-        slot->lQueue.SetWait(int(*interval));
+        slot->outputQueue.SetWait(int(*interval));
     }
     host.ReportSettingsRead(slotIndex);
     return true;
@@ -125,7 +126,7 @@ void SaveProfileSetup(BotHost& host, int slotIndex, const QString& profileName, 
     WriteIniValue("Login", "Product", fields.Product, settings);
     WriteIniValue("Login", "Channel", fields.Channel, settings);
     WriteIniValue("Login", "Verbyte", fields.Verbyte, settings);
-    ReadSettings(slot->bncs, settings);
+    ReadSettings(*slot, settings);
 }
 
 SetupFields CurrentSetup(const BotHost& host, int slotIndex) {

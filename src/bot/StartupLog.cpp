@@ -1,7 +1,7 @@
 #include "bot/StartupLog.h"
 
 #include "bot/BotHost.h"
-#include "bot/TextCodec.h"
+#include "bot/text/TextCodec.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -72,7 +72,7 @@ BNCS::BNCS(QObject* parent)
                   WriteRealm(frame);
           },
           [this](const QByteArray& bytes) {
-              if (wsBNCS)
+              if (m_chatSocket)
                   WriteChat(bytes);
           }) {
     auto* provider = new War3LogonProvider(this);
@@ -106,11 +106,11 @@ void BNCS::SetInvitationRecord(PendingClanInvitation* record) {
 }
 
 bool BNCS::ChatConnected() const {
-    return wsBNCS && wsBNCS->state() == QAbstractSocket::ConnectedState;
+    return m_chatSocket && m_chatSocket->state() == QAbstractSocket::ConnectedState;
 }
 
 bool BNCS::RealmConnected() const {
-    return wsMCP && wsMCP->state() == QAbstractSocket::ConnectedState;
+    return m_realmSocket && m_realmSocket->state() == QAbstractSocket::ConnectedState;
 }
 
 void BNCS::Connect() {
@@ -138,15 +138,15 @@ void BNCS::Connect() {
     m_haveToken = false;
     m_loggedOn = false;
     m_passwordChange.reset();
-    ReceiveBuffer.clear();
+    m_receiveBuffer.clear();
     m_socksReply.clear();
     m_socksReplyLeft = 0;
-    wsBNCS = new QTcpSocket(this);
-    connect(wsBNCS, &QAbstractSocket::connected, this, &BNCS::OnChatConnected);
-    connect(wsBNCS, &QAbstractSocket::disconnected, this, &BNCS::OnChatClosed);
-    connect(wsBNCS, &QAbstractSocket::errorOccurred, this, &BNCS::OnChatError);
-    connect(wsBNCS, &QIODevice::readyRead, this, &BNCS::OnChatReadyRead);
-    wsBNCS->connectToHost(host, port);
+    m_chatSocket = new QTcpSocket(this);
+    connect(m_chatSocket, &QAbstractSocket::connected, this, &BNCS::OnChatConnected);
+    connect(m_chatSocket, &QAbstractSocket::disconnected, this, &BNCS::OnChatClosed);
+    connect(m_chatSocket, &QAbstractSocket::errorOccurred, this, &BNCS::OnChatError);
+    connect(m_chatSocket, &QIODevice::readyRead, this, &BNCS::OnChatReadyRead);
+    m_chatSocket->connectToHost(host, port);
 }
 
 void BNCS::Disconnect() {
@@ -158,37 +158,37 @@ void BNCS::Disconnect() {
 void BNCS::CloseChat() {
     // Whatever ends or replaces the chat connection, including a Connect that cannot start one.
     IsOnline = false;
-    if (!wsBNCS)
+    if (!m_chatSocket)
         return;
     ++m_connection;
     m_proofConnection = 0;
-    Retire(wsBNCS);
-    wsBNCS = nullptr;
+    Retire(m_chatSocket);
+    m_chatSocket = nullptr;
 }
 
 void BNCS::CloseRealm() {
-    if (!wsMCP)
+    if (!m_realmSocket)
         return;
     ++m_realmConnection;
-    Retire(wsMCP);
-    wsMCP = nullptr;
+    Retire(m_realmSocket);
+    m_realmSocket = nullptr;
 }
 
 void BNCS::WriteChat(const QByteArray& bytes) {
-    if (wsBNCS->bytesToWrite() + bytes.size() > MaxUnsentBytes) {
+    if (m_chatSocket->bytesToWrite() + bytes.size() > MaxUnsentBytes) {
         FailChat(UnsentText());
         return;
     }
-    wsBNCS->write(bytes);
+    m_chatSocket->write(bytes);
 }
 
 void BNCS::WriteRealm(const QByteArray& bytes) {
-    if (wsMCP->bytesToWrite() + bytes.size() > MaxUnsentBytes) {
+    if (m_realmSocket->bytesToWrite() + bytes.size() > MaxUnsentBytes) {
         CloseRealm();
         emit MCPSocketError(-1, UnsentText());
         return;
     }
-    wsMCP->write(bytes);
+    m_realmSocket->write(bytes);
 }
 
 void BNCS::FailChat(const QString& description) {
@@ -214,8 +214,8 @@ void BNCS::OnChatConnected() {
 void BNCS::OnChatClosed() {
     // Whatever arrived before the close is still handled.
     const quint64 connection = m_connection;
-    if (wsBNCS && wsBNCS->bytesAvailable() > 0)
-        ReceiveChatData(wsBNCS->readAll());
+    if (m_chatSocket && m_chatSocket->bytesAvailable() > 0)
+        ReceiveChatData(m_chatSocket->readAll());
     if (connection != m_connection)
         return;
     CloseChat();
@@ -228,14 +228,14 @@ void BNCS::OnChatError(QAbstractSocket::SocketError error) {
         OnChatClosed();
         return;
     }
-    const QString description = wsBNCS ? wsBNCS->errorString() : QString();
+    const QString description = m_chatSocket ? m_chatSocket->errorString() : QString();
     CloseChat();
     emit SocketError(description, qint16(error));
 }
 
 void BNCS::OnChatReadyRead() {
-    if (wsBNCS)
-        ReceiveChatData(wsBNCS->readAll());
+    if (m_chatSocket)
+        ReceiveChatData(m_chatSocket->readAll());
 }
 
 void BNCS::ReceiveChatData(const QByteArray& data) {
@@ -248,9 +248,9 @@ void BNCS::ReceiveChatData(const QByteArray& data) {
         // The rest of a proxy reply that came in pieces.
         const int skip = int(std::min<qsizetype>(m_socksReplyLeft, data.size()));
         m_socksReplyLeft -= skip;
-        ReceiveBuffer += data.mid(skip);
+        m_receiveBuffer += data.mid(skip);
     } else {
-        ReceiveBuffer += data;
+        m_receiveBuffer += data;
     }
     RunFraming();
 }
@@ -329,7 +329,7 @@ void BNCS::RunFraming() {
     const quint64 connection = m_connection;
     quint16 length = 0;
     const auto result = chatFrames.Cut(
-        ReceiveBuffer,
+        m_receiveBuffer,
         [this, connection](QByteArrayView message) {
             Dispatch(message);
             // A handler may have closed or replaced the connection, and with it this buffer.

@@ -46,36 +46,28 @@ public:
     bool UseSOCKS4 = false; // cleared by the client once the proxy grants the connection
     bool RegEmail = false;
     QByteArray Email;
-    // Per-slot moderation state that the host keeps here; the client never touches it.
-    QByteArray Trigger;
-    qint16 LoadDetect = 0;
-    QByteArray AllJoined;
-    QByteArray LastJoined;
-    QByteArray LastSpeak;
-    bool FloodCheck = false;
-    qint32 BanCount = 0;
 
     // Methods.
-    void RegisterEmail(const QByteArray& strEmail);
+    void RegisterEmail(const QByteArray& email);
     void Connect();
     void Disconnect();
-    void SendText(const QByteArray& strText);
-    QByteArray StrH(const QByteArray& StrToHex) const;
+    void SendText(const QByteArray& text);
+    QByteArray StrH(const QByteArray& bytes) const;
     // Diablo II and its expansion: their accounts log on to realms and are addressed as "*name".
     bool IsDiablo2() const { return Product == "D2DV" || Product == "D2XP"; }
     void Send0x3A();
-    void RequestProfile(const QByteArray& strUsername);
-    void WriteProfile(const QByteArray& strValue1, const QByteArray& strValue2, const QByteArray& strValue3,
-                      const QByteArray& strValue4);
-    void CreateCharacter(const QByteArray& CharacterClass, const QByteArray& CharacterName);
-    void CreateAccount(const QByteArray& Password, const QByteArray& Username);
+    void RequestProfile(const QByteArray& username);
+    void WriteProfile(const QByteArray& value1, const QByteArray& value2, const QByteArray& value3,
+                      const QByteArray& value4);
+    void CreateCharacter(const QByteArray& characterClass, const QByteArray& characterName);
+    void CreateAccount(const QByteArray& password, const QByteArray& username);
     void RequestFriends();
     void Send0x07();
     void RequestChannels();
-    void ChangePassword(const QByteArray& strUsername, const QByteArray& strOldPassword,
-                        const QByteArray& strNewPassword);
-    void ClanInvite(const QByteArray& strUsername);
-    void InviteResponse(bool boolResponse);
+    void ChangePassword(const QByteArray& username, const QByteArray& oldPassword,
+                        const QByteArray& newPassword);
+    void ClanInvite(const QByteArray& username);
+    void InviteResponse(bool response);
 
     // Reads taken from the chat connection so far. The events of one read arrived together.
     quint64 ChatReads() const { return m_chatReads; }
@@ -92,51 +84,51 @@ public:
 
 signals:
     void Connecting();
-    void ChangePasswordResult(const QByteArray& strResult);
-    void AttemptLogin(const QByteArray& strUsername);
-    void Connected(const QByteArray& strServer);
+    void ChangePasswordResult(const QByteArray& result);
+    void AttemptLogin(const QByteArray& username);
+    void Connected(const QByteArray& server);
     void Disconnected();
-    void SocketError(const QString& strDescription, qint16 Number);
-    void LoggedIn(const QByteArray& strUsername, const QByteArray& strProduct);
-    void Info(const QByteArray& strMessage);
-    void SentText(const QByteArray& strText, const QByteArray& strUsername);
-    void ReceivedText(const QByteArray& strUsername, const QByteArray& strText, qint32 lngFlags, qint32 lngPing);
-    void BNetError(const QByteArray& strError);
-    void JoinedChannel(const QByteArray& strChannel);
-    void UserEmote(const QByteArray& strUsername, const QByteArray& strMessage);
-    void ShowUser(const QByteArray& strUsername, const QByteArray& strProduct, qint32 lngPing, qint32 lngFlags);
-    void UserLeave(const QByteArray& strUsername);
-    void UserJoin(const QByteArray& strUsername, const QByteArray& strProduct, qint32 lngPing, qint32 lngFlags);
-    void GetWhisper(const QByteArray& strUsername, const QByteArray& strMessage);
-    void SentWhisper(const QByteArray& strUsername, const QByteArray& strMessage);
-    void AdminBroadcast(const QByteArray& strMessage);
-    void UserFlagUpdate(qint32 lngFlags, const QByteArray& strUsername, const QByteArray& strProduct,
-                        qint32 lngPing);
-    void ShowProfile(const QByteArray& strValue1, const QByteArray& strValue2, const QByteArray& strValue3);
+    void SocketError(const QString& description, qint16 Number);
+    void LoggedIn(const QByteArray& username, const QByteArray& product);
+    void Info(const QByteArray& message);
+    void SentText(const QByteArray& text, const QByteArray& username);
+    void ReceivedText(const QByteArray& username, const QByteArray& text, qint32 flags, qint32 ping);
+    void BNetError(const QByteArray& error);
+    void JoinedChannel(const QByteArray& channel);
+    void UserEmote(const QByteArray& username, const QByteArray& message);
+    void ShowUser(const QByteArray& username, const QByteArray& product, qint32 ping, qint32 flags);
+    void UserLeave(const QByteArray& username);
+    void UserJoin(const QByteArray& username, const QByteArray& product, qint32 ping, qint32 flags);
+    void GetWhisper(const QByteArray& username, const QByteArray& message);
+    void SentWhisper(const QByteArray& username, const QByteArray& message);
+    void AdminBroadcast(const QByteArray& message);
+    void UserFlagUpdate(qint32 flags, const QByteArray& username, const QByteArray& product,
+                        qint32 ping);
+    void ShowProfile(const QByteArray& value1, const QByteArray& value2, const QByteArray& value3);
     void MCPConnecting();
     void MCPConnected();
-    void ShowRealms(const QByteArray& strRealms);
-    void ShowChars(const QByteArray& strCharacter);
-    void RealmError(const QByteArray& strError);
-    void MCPSocketError(qint16 lngNumber, const QString& strDescription);
+    void ShowRealms(const QByteArray& realms);
+    void ShowChars(const QByteArray& character);
+    void RealmError(const QByteArray& error);
+    void MCPSocketError(qint16 number, const QString& description);
     void CharacterCreateSuccess();
-    void CharacterCreateFailure(const QByteArray& strError);
+    void CharacterCreateFailure(const QByteArray& error);
     void RequestingCharacters();
     void MCPLoggedIn();
     void AccountDoesntExist();
     // The logon was refused because the account is closed; reason is the server's, maybe empty.
     void AccountClosed(const QByteArray& reason);
-    void CreatedAccount(const QByteArray& strUsername, const QByteArray& strPassword);
-    void AccountCreateFailure(const QByteArray& strError, const QByteArray& strUsername);
-    void FriendsExtra(quint8 lngUserCount, qint32 strProduct, quint8 strStatus, const QByteArray& strUsername,
-                      const QByteArray& strLocation);
-    void SOCKS4Response(const QByteArray& strResponse);
-    void CharacterLogin(const QByteArray& strResult);
-    void SetEmail(const QByteArray& strEmail);
-    void ExtraMessages(const QByteArray& strMessage);
-    void WAR3Login(const QByteArray& strResult);
-    void ClanSendInvite(const QByteArray& strResult);
-    void ClanRecvInvite(const QByteArray& strInviter, const QByteArray& strClanName);
+    void CreatedAccount(const QByteArray& username, const QByteArray& password);
+    void AccountCreateFailure(const QByteArray& error, const QByteArray& username);
+    void FriendsExtra(quint8 userCount, qint32 product, quint8 status, const QByteArray& username,
+                      const QByteArray& location);
+    void SOCKS4Response(const QByteArray& response);
+    void CharacterLogin(const QByteArray& result);
+    void SetEmail(const QByteArray& email);
+    void ExtraMessages(const QByteArray& message);
+    void WAR3Login(const QByteArray& result);
+    void ClanSendInvite(const QByteArray& result);
+    void ClanRecvInvite(const QByteArray& inviter, const QByteArray& clanName);
 
 protected:
     // Bytes received on the chat connection, and on the realm connection, as the sockets deliver them.
@@ -214,10 +206,10 @@ private:
     void HandleRealm0x07(const QByteArray& message);
     void HandleRealm0x19(const QByteArray& message);
 
-    QTcpSocket* wsBNCS = nullptr;
-    QTcpSocket* wsMCP = nullptr;
+    QTcpSocket* m_chatSocket = nullptr;
+    QTcpSocket* m_realmSocket = nullptr;
     PacketBuilder m_out;
-    QByteArray ReceiveBuffer;
+    QByteArray m_receiveBuffer;
     quint64 m_chatReads = 0;
     QByteArray m_lastProduct; // of the last user shown or joined
     QByteArray m_socksReply;
@@ -227,9 +219,9 @@ private:
     quint64 m_connection = 0;
 
     // Per-connection logon values.
-    qint32 ServerToken = 0;
-    QByteArray LogonSalt;
-    QByteArray ServerKey;
+    qint32 m_serverToken = 0;
+    QByteArray m_logonSalt;
+    QByteArray m_serverKey;
     quint64 m_proofConnection = 0; // the connection the provider is working for, 0 for none
     bool m_haveToken = false;        // this connection's announcement was answered
     bool m_loggedOn = false;         // this connection's account logon was accepted

@@ -8,15 +8,15 @@
 
 #include <utility>
 
-void BNCS::CreateAccount(const QByteArray& Password, const QByteArray& Username) {
-    m_out.InsertNonNTString(HashData(Password.toLower()));
-    m_out.InsertNTString(Username);
+void BNCS::CreateAccount(const QByteArray& password, const QByteArray& username) {
+    m_out.InsertNonNTString(HashData(password.toLower()));
+    m_out.InsertNTString(username);
     m_out.SendPacket(0x3D);
 }
 
-void BNCS::ChangePassword(const QByteArray& strUsername, const QByteArray& strOldPassword,
-                          const QByteArray& strNewPassword) {
-    const PasswordChange change{strUsername, strOldPassword, strNewPassword};
+void BNCS::ChangePassword(const QByteArray& username, const QByteArray& oldPassword,
+                          const QByteArray& newPassword) {
+    const PasswordChange change{username, oldPassword, newPassword};
     if (ChatConnected() && m_haveToken && !m_loggedOn) {
         Send0x31(change);
         return;
@@ -31,29 +31,29 @@ void BNCS::Send0x31(const PasswordChange& change) {
     // The old password is proven the way the logon proves it; the new one goes as its plain hash,
     // which the service stores.
     m_out.InsertDWORD(0);
-    m_out.InsertDWORD(ServerToken);
+    m_out.InsertDWORD(m_serverToken);
     m_out.InsertNonNTString(PasswordProof(change.oldPassword));
     m_out.InsertNonNTString(HashData(change.newPassword.toLower()));
     m_out.InsertNTString(change.username);
     m_out.SendPacket(0x31);
 }
 
-void BNCS::RegisterEmail(const QByteArray& strEmail) {
+void BNCS::RegisterEmail(const QByteArray& email) {
     if (!RegEmail) {
         emit ExtraMessages(QByteArrayLiteral(
             "You chose not to register this account, you will be prompted again next time you log in."));
         return;
     }
-    m_out.InsertNTString(strEmail);
+    m_out.InsertNTString(email);
     m_out.SendPacket(0x59);
-    emit SetEmail(strEmail);
+    emit SetEmail(email);
 }
 
-void BNCS::RequestProfile(const QByteArray& strUsername) {
+void BNCS::RequestProfile(const QByteArray& username) {
     m_out.InsertDWORD(1);
     m_out.InsertDWORD(4);
     m_out.InsertDWORD(1);
-    m_out.InsertNTString(strUsername);
+    m_out.InsertNTString(username);
     m_out.InsertNTString(QByteArrayLiteral("profile\\sex"));
     m_out.InsertNTString(QByteArrayLiteral("profile\\age"));
     m_out.InsertNTString(QByteArrayLiteral("profile\\location"));
@@ -61,8 +61,8 @@ void BNCS::RequestProfile(const QByteArray& strUsername) {
     m_out.SendPacket(0x26);
 }
 
-void BNCS::WriteProfile(const QByteArray& strValue1, const QByteArray& strValue2, const QByteArray& strValue3,
-                        const QByteArray& strValue4) {
+void BNCS::WriteProfile(const QByteArray& value1, const QByteArray& value2, const QByteArray& value3,
+                        const QByteArray& value4) {
     m_out.InsertDWORD(1);
     m_out.InsertDWORD(4);
     m_out.InsertNTString(Username);
@@ -70,10 +70,10 @@ void BNCS::WriteProfile(const QByteArray& strValue1, const QByteArray& strValue2
     m_out.InsertNTString(QByteArrayLiteral("profile\\age"));
     m_out.InsertNTString(QByteArrayLiteral("profile\\location"));
     m_out.InsertNTString(QByteArrayLiteral("profile\\description"));
-    m_out.InsertNTString(strValue1);
-    m_out.InsertNTString(strValue2);
-    m_out.InsertNTString(strValue3);
-    m_out.InsertNTString(strValue4);
+    m_out.InsertNTString(value1);
+    m_out.InsertNTString(value2);
+    m_out.InsertNTString(value3);
+    m_out.InsertNTString(value4);
     m_out.SendPacket(0x27);
 }
 

@@ -41,8 +41,8 @@ void BNCS::Handle0x0F(const ChatEvent& event) {
     }
 }
 
-void BNCS::SendText(const QByteArray& strText) {
-    QByteArray text = strText;
+void BNCS::SendText(const QByteArray& typed) {
+    QByteArray text = typed;
     if (IsDiablo2()) {
         // Names of that product are addressed with a leading asterisk.
         text.replace("/w ", "/w *");
@@ -55,4 +55,4 @@ void BNCS::SendText(const QByteArray& strText) {
         emit SentText(text, Username);
 }
 
-QByteArray BNCS::StrH(const QByteArray& StrToHex) const { return StrToHex.toHex().toUpper(); }
+QByteArray BNCS::StrH(const QByteArray& bytes) const { return bytes.toHex().toUpper(); }

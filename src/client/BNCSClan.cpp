@@ -2,17 +2,17 @@
 
 #include "client/ChatMessages.h"
 
-void BNCS::ClanInvite(const QByteArray& strUsername) {
+void BNCS::ClanInvite(const QByteArray& username) {
     m_out.InsertDWORD(0);
-    m_out.InsertNTString(strUsername);
+    m_out.InsertNTString(username);
     m_out.SendPacket(0x77);
 }
 
-void BNCS::InviteResponse(bool boolResponse) {
+void BNCS::InviteResponse(bool response) {
     m_out.InsertDWORD(m_invitation->Cookie);
     m_out.InsertDWORD(m_invitation->ClanTag);
     m_out.InsertNTString(m_invitation->Inviter);
-    m_out.InsertBYTE(boolResponse ? 6 : 4);
+    m_out.InsertBYTE(response ? 6 : 4);
     m_out.SendPacket(0x79);
 }
 

@@ -59,14 +59,14 @@ void BNCS::SendAnnouncement() {
 }
 
 QByteArray BNCS::PasswordProof(const QByteArray& password) const {
-    return HashData(MakeDWORD(0) + MakeDWORD(ServerToken) + HashData(password.toLower()));
+    return HashData(MakeDWORD(0) + MakeDWORD(m_serverToken) + HashData(password.toLower()));
 }
 
 QByteArray BNCS::HashLogonPassword() const { return PasswordProof(Password); }
 
 void BNCS::Send0x3A() {
     m_out.InsertDWORD(0);
-    m_out.InsertDWORD(ServerToken);
+    m_out.InsertDWORD(m_serverToken);
     m_out.InsertNonNTString(HashLogonPassword());
     m_out.InsertNTString(Username);
     m_out.SendPacket(0x3A);
@@ -88,7 +88,7 @@ void BNCS::EnterChat() {
 }
 
 void BNCS::Handle0x50(const QByteArray& message) {
-    ServerToken = ReadServerToken(message);
+    m_serverToken = ReadServerToken(message);
     m_haveToken = true;
     // The service changes passwords only for accounts that are not logged on.
     if (m_passwordChange) {
@@ -149,14 +149,14 @@ void BNCS::Handle0x53(const QByteArray& message) {
     const AccountLogonReply reply = ReadAccountLogonReply(message);
     switch (reply.status) {
     case 0:
-        LogonSalt = reply.salt;
-        ServerKey = reply.serverKey;
+        m_logonSalt = reply.salt;
+        m_serverKey = reply.serverKey;
         m_proofConnection = m_connection;
         if (!m_provider) {
             OnProviderFailed(QStringLiteral("no logon provider is set"));
             return;
         }
-        m_provider->RequestClientProof(LogonSalt, ServerKey);
+        m_provider->RequestClientProof(m_logonSalt, m_serverKey);
         return;
     case 1:
         CloseChat();
@@ -211,7 +211,7 @@ void BNCS::OnClientProof(const QByteArray& clientProof) {
 }
 
 void BNCS::OnProviderFailed(const QString& reason) {
-    if (m_proofConnection != m_connection || !wsBNCS)
+    if (m_proofConnection != m_connection || !m_chatSocket)
         return;
     CloseChat();
     emit BNetError("WAR3 logon failed: " + reason.toUtf8() + '.');

@@ -18,7 +18,7 @@ constexpr quint16 DefaultRealmPort = 6112;
 void BNCS::Handle0x40(const QByteArray& message) {
     RealmName = ReadFirstRealmName(message);
     m_out.InsertDWORD(1);
-    m_out.InsertNonNTString(HashData(MakeDWORD(1) + MakeDWORD(ServerToken) + HashData(RealmPassword)));
+    m_out.InsertNonNTString(HashData(MakeDWORD(1) + MakeDWORD(m_serverToken) + HashData(RealmPassword)));
     m_out.InsertNTString(RealmName);
     m_out.SendPacket(0x3E);
     emit ShowRealms(RealmName);
@@ -55,12 +55,12 @@ void BNCS::Handle0x3E(const QByteArray& message) {
                              .arg(quint8(address[3]));
     CloseRealm();
     m_realmReceiveBuffer.clear();
-    wsMCP = new QTcpSocket(this);
-    connect(wsMCP, &QAbstractSocket::connected, this, &BNCS::OnRealmConnected);
-    connect(wsMCP, &QAbstractSocket::disconnected, this, &BNCS::OnRealmClosed);
-    connect(wsMCP, &QAbstractSocket::errorOccurred, this, &BNCS::OnRealmError);
-    connect(wsMCP, &QIODevice::readyRead, this, &BNCS::OnRealmReadyRead);
-    wsMCP->connectToHost(host, port);
+    m_realmSocket = new QTcpSocket(this);
+    connect(m_realmSocket, &QAbstractSocket::connected, this, &BNCS::OnRealmConnected);
+    connect(m_realmSocket, &QAbstractSocket::disconnected, this, &BNCS::OnRealmClosed);
+    connect(m_realmSocket, &QAbstractSocket::errorOccurred, this, &BNCS::OnRealmError);
+    connect(m_realmSocket, &QIODevice::readyRead, this, &BNCS::OnRealmReadyRead);
+    m_realmSocket->connectToHost(host, port);
     emit MCPConnecting();
 }
 
@@ -69,7 +69,7 @@ void BNCS::OnRealmConnected() {
     emit MCPConnected();
     if (connection != m_realmConnection || !RealmConnected())
         return;
-    wsMCP->write(QByteArray(1, '\x01'));
+    m_realmSocket->write(QByteArray(1, '\x01'));
     m_out.InsertNonNTString(m_realmBlock16 + m_realmBlock48);
     m_out.InsertNTString(m_realmUniqueName);
     m_out.SendRealmPacket(0x01);
@@ -80,15 +80,15 @@ void BNCS::OnRealmClosed() {
 }
 
 void BNCS::OnRealmError(QAbstractSocket::SocketError error) {
-    const QString description = wsMCP ? wsMCP->errorString() : QString();
+    const QString description = m_realmSocket ? m_realmSocket->errorString() : QString();
     CloseRealm();
     emit MCPSocketError(qint16(error), description);
 }
 
 void BNCS::OnRealmReadyRead() {
-    if (!wsMCP)
+    if (!m_realmSocket)
         return;
-    ReceiveRealmData(wsMCP->readAll());
+    ReceiveRealmData(m_realmSocket->readAll());
 }
 
 void BNCS::ReceiveRealmData(const QByteArray& data) {
@@ -138,13 +138,13 @@ void BNCS::HandleRealm0x19(const QByteArray& message) {
         emit ShowChars(name);
 }
 
-void BNCS::CreateCharacter(const QByteArray& CharacterClass, const QByteArray& CharacterName) {
+void BNCS::CreateCharacter(const QByteArray& characterClass, const QByteArray& characterName) {
     static const char* const classes[] = {"Amazon", "Sorceress", "Necromancer", "Paladin", "Barbarian"};
     for (int i = 0; i < 5; ++i)
-        if (CharacterClass == classes[i])
+        if (characterClass == classes[i])
             m_out.InsertDWORD(i);
     m_out.InsertWORD((CharacterLadder ? 0x40 : 0) | (CharacterXP ? 0x20 : 0));
-    m_out.InsertNTString(CharacterName);
+    m_out.InsertNTString(characterName);
     m_out.SendRealmPacket(0x02);
 }
 

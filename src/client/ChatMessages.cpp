@@ -1,7 +1,7 @@
 #include "client/ChatMessages.h"
 
 #include "packet/Conversions.h"
-#include "packet/clsPacketDebuffer.h"
+#include "packet/MessageReader.h"
 
 #include <cstring>
 
@@ -36,9 +36,9 @@ QByteArray BytesAt(QByteArrayView message, qsizetype at, qsizetype count) {
 }
 
 // A reader over the body, for messages of many fields.
-clsPacketDebuffer BodyReader(QByteArrayView message) {
-    clsPacketDebuffer reader;
-    reader.DebuffPacket(message.toByteArray());
+MessageReader BodyReader(QByteArrayView message) {
+    MessageReader reader;
+    reader.Load(message.toByteArray());
     reader.Advance(HeaderSize);
     return reader;
 }
@@ -73,17 +73,17 @@ std::optional<ProfileValues> ReadProfile(QByteArrayView message) {
 }
 
 FriendsList ReadFriendsList(QByteArrayView message) {
-    clsPacketDebuffer reader = BodyReader(message);
+    MessageReader reader = BodyReader(message);
     FriendsList list;
-    list.count = reader.DebuffBYTE();
+    list.count = reader.ReadBYTE();
     for (int i = 0; i < list.count; ++i) {
         FriendEntry entry;
-        entry.account = reader.DebuffNTString();
-        reader.DebuffBYTE();
-        entry.status = reader.DebuffBYTE();
+        entry.account = reader.ReadNTString();
+        reader.ReadBYTE();
+        entry.status = reader.ReadBYTE();
         reader.DropIfShort(4);
-        entry.product = reader.DebuffDWORD();
-        entry.location = reader.DebuffNTString();
+        entry.product = reader.ReadDWORD();
+        entry.location = reader.ReadNTString();
         list.entries.append(entry);
     }
     return list;
@@ -97,14 +97,14 @@ std::optional<quint8> ReadClanInviteResult(QByteArrayView message) {
 }
 
 ClanInvitation ReadClanInvitation(QByteArrayView message) {
-    clsPacketDebuffer reader = BodyReader(message);
+    MessageReader reader = BodyReader(message);
     ClanInvitation invitation;
     reader.DropIfShort(4);
-    invitation.cookie = reader.DebuffDWORD();
+    invitation.cookie = reader.ReadDWORD();
     reader.DropIfShort(4);
-    invitation.clanTag = reader.DebuffDWORD();
-    invitation.clanName = reader.DebuffNTString();
-    invitation.inviter = reader.DebuffNTString();
+    invitation.clanTag = reader.ReadDWORD();
+    invitation.clanName = reader.ReadNTString();
+    invitation.inviter = reader.ReadNTString();
     return invitation;
 }
 
@@ -121,14 +121,14 @@ RealmLogonReply ReadRealmLogonReply(QByteArrayView message) {
         return reply;
     }
     reply.full = true;
-    clsPacketDebuffer reader = BodyReader(message);
-    reply.block16 = reader.DebuffRaw(16);
-    reply.address = reader.DebuffRaw(4);
+    MessageReader reader = BodyReader(message);
+    reply.block16 = reader.ReadBytes(16);
+    reply.address = reader.ReadBytes(4);
     // The port is in network byte order, in the first two bytes of its DWORD.
-    const QByteArray portField = reader.DebuffRaw(4);
+    const QByteArray portField = reader.ReadBytes(4);
     reply.port = portField.size() == 4 ? quint16(quint8(portField[0]) << 8 | quint8(portField[1])) : 0;
-    reply.block48 = reader.DebuffRaw(48);
-    reply.uniqueName = reader.DebuffNTString();
+    reply.block48 = reader.ReadBytes(48);
+    reply.uniqueName = reader.ReadNTString();
     return reply;
 }
 

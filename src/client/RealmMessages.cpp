@@ -1,7 +1,7 @@
 #include "client/RealmMessages.h"
 
 #include "packet/Conversions.h"
-#include "packet/clsPacketDebuffer.h"
+#include "packet/MessageReader.h"
 
 namespace {
 
@@ -18,18 +18,18 @@ qint32 ReadRealmResult(QByteArrayView message) {
 QList<QByteArray> ReadCharacterNames(QByteArrayView message) {
     // WORD characters asked for, DWORD characters on the account, WORD entries that follow;
     // each entry: DWORD expiry, name, status string.
-    clsPacketDebuffer reader;
-    reader.DebuffPacket(message.toByteArray());
+    MessageReader reader;
+    reader.Load(message.toByteArray());
     reader.Advance(HeaderSize);
-    reader.DebuffWORD();
-    reader.DebuffDWORD();
-    const int count = quint16(reader.DebuffWORD());
+    reader.ReadWORD();
+    reader.ReadDWORD();
+    const int count = quint16(reader.ReadWORD());
     QList<QByteArray> names;
     for (int i = 0; i < count && reader.HasBytes(1); ++i) {
         reader.DropIfShort(4);
-        reader.DebuffDWORD();
-        names.append(reader.DebuffNTString());
-        reader.DebuffNTString();
+        reader.ReadDWORD();
+        names.append(reader.ReadNTString());
+        reader.ReadNTString();
     }
     return names;
 }

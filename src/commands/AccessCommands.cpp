@@ -8,7 +8,7 @@ namespace {
 
 // Nobody changes, removes or locks out a user who has as much access as the speaker or more.
 bool Protected(const Command& c, const QByteArray& name) {
-    const std::optional<int> level = c.slot.lDB.LevelOf(name);
+    const std::optional<int> level = c.slot.userDatabase.LevelOf(name);
     if (!level || *level < c.access)
         return false;
     c.Reply("You cannot modify a user with the same or more access than you!");
@@ -31,7 +31,7 @@ void SetUser(Command& c) {
     }
     if (Protected(c, name))
         return;
-    UserDatabase& db = c.slot.lDB;
+    UserDatabase& db = c.slot.userDatabase;
     if (const std::optional<qsizetype> old = db.IndexOf(name))
         db.RemoveAt(*old);
     db.Append(name + ' ' + levelText);
@@ -44,7 +44,7 @@ void SetUser(Command& c) {
 
 void DelUser(Command& c) {
     const QByteArray& name = c.Arg();
-    UserDatabase& db = c.slot.lDB;
+    UserDatabase& db = c.slot.userDatabase;
     if (const std::optional<qsizetype> entry = db.IndexOf(name)) {
         if (Protected(c, name))
             return;
@@ -58,7 +58,7 @@ void DelUser(Command& c) {
 }
 
 void WhoAmI(Command& c) {
-    const UserDatabase& db = c.slot.lDB;
+    const UserDatabase& db = c.slot.userDatabase;
     const std::optional<qsizetype> entry = db.IndexOf(c.speaker);
     if (!entry)
         return;
@@ -67,7 +67,7 @@ void WhoAmI(Command& c) {
 
 void WhoIs(Command& c) {
     const QByteArray& name = c.Arg();
-    const UserDatabase& db = c.slot.lDB;
+    const UserDatabase& db = c.slot.userDatabase;
     const std::optional<qsizetype> entry = db.IndexOf(name);
     if (!entry)
         return;
@@ -79,7 +79,7 @@ void Lock(Command& c) {
     const QByteArray& name = c.Arg();
     if (Protected(c, name))
         return;
-    NameList& locked = c.slot.lLocked;
+    NameList& locked = c.slot.lockedNames;
     locked.Append(name);
     c.Save(locked, ListFileName::Locked);
     c.Reply("Locked access: " + name);
@@ -89,18 +89,14 @@ void Lock(Command& c) {
 }
 
 void DelLock(Command& c) {
-    NameList& locked = c.slot.lLocked;
+    NameList& locked = c.slot.lockedNames;
     // The name is looked at only while walking the list: on an empty list a missing one is no failure.
     const QByteArray name = locked.isEmpty() ? QByteArray() : c.Arg();
-    for (qsizetype i = 0; i < locked.size(); ++i) {
-        if (locked.at(i).compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        locked.RemoveAt(i);
+    if (locked.RemoveFirstEqual(name)) {
         c.Reply("Unlocked: " + name);
         c.Log(Green, c.Speaker() + QStringLiteral(" has unlocked ") + Command::Text(name) +
                          QStringLiteral(" access to commands."));
         c.Save(locked, ListFileName::Locked);
-        break;
     }
     c.SaveBound(locked, ListFileName::Locked);
 }

@@ -15,7 +15,7 @@ bool Same(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::Ca
 bool WithinReach(const Command& c, const QByteArray& name) {
     if (Same(name, c.slot.bncs.Username))
         return false;
-    const std::optional<int> level = c.slot.lDB.LevelOf(name);
+    const std::optional<int> level = c.slot.userDatabase.LevelOf(name);
     return !level || *level < c.access;
 }
 
@@ -35,8 +35,8 @@ bool ForEachMatch(Command& c, const char* command, const char* otherwise) {
     if (!lower.contains('*'))
         return false;
     const QByteArray pattern = QByteArray(lower).replace("*", "");
-    for (const QByteArray& user : c.slot.lvChannel.Names())
-        if (user.toLower().contains(pattern) && WithinReach(c, user) && !c.slot.lSafe.Contains(user))
+    for (const QByteArray& user : c.slot.roster.Names())
+        if (user.toLower().contains(pattern) && WithinReach(c, user) && !c.slot.safelist.Contains(user))
             c.Reply(command + user + Reason(c, otherwise));
     return true;
 }
@@ -63,7 +63,7 @@ void Ban(Command& c) {
         c.Reply("/ban " + name.toLower() + Reason(c, " Banned"));
         c.Log(Red, c.Speaker() + QStringLiteral(" has banned user ") + Command::Text(name) + u'.');
     }
-    ++c.slot.bncs.BanCount;
+    ++c.slot.moderation.banCount;
 }
 
 void IpBan(Command& c) {
@@ -73,7 +73,7 @@ void IpBan(Command& c) {
     c.Reply("/squelch " + name.toLower());
     c.Reply("/ban " + name.toLower() + Reason(c, " IP Banned"));
     c.Log(Red, c.Speaker() + QStringLiteral(" has IP banned ") + Command::Text(name) + u'.');
-    ++c.slot.bncs.BanCount;
+    ++c.slot.moderation.banCount;
 }
 
 void Unban(Command& c) {
@@ -91,7 +91,7 @@ void UnIpBan(Command& c) {
 
 void PermBan(Command& c) {
     const QByteArray& name = c.Arg();
-    NameList& banned = c.slot.lBanned;
+    NameList& banned = c.slot.bannedNames;
     banned.Append(name);
     c.Save(banned, ListFileName::Banned);
     c.Log(Red, c.Speaker() + QStringLiteral(" has permanently banned ") + Command::Text(name) +
@@ -105,15 +105,10 @@ void PermBan(Command& c) {
 // missing argument is no failure.
 
 void PermDel(Command& c) {
-    NameList& banned = c.slot.lBanned;
+    NameList& banned = c.slot.bannedNames;
     const QByteArray name = banned.isEmpty() ? QByteArray() : c.Arg();
-    for (qsizetype i = 0; i < banned.size();) {
-        if (!Same(banned.at(i), name)) {
-            ++i;
-            continue;
-        }
-        // Every matching entry goes, consecutive ones included.
-        banned.RemoveAt(i);
+    // Every matching entry goes, each saved and answered.
+    while (banned.RemoveFirstEqual(name)) {
         c.Save(banned, ListFileName::Banned);
         c.Reply("Permanent ban removed: " + name);
         c.Log(Red, c.Speaker() + QStringLiteral(" removed permament ban on user ") + Command::Text(name) + u'.');
@@ -123,7 +118,7 @@ void PermDel(Command& c) {
 
 void TagBan(Command& c) {
     const QByteArray& tag = c.Arg();
-    SubstringList& tags = c.slot.lTB;
+    SubstringList& tags = c.slot.tagBans;
     tags.Append(tag);
     c.Save(tags, ListFileName::TagBan);
     c.Reply("Tagban added: " + tag);
@@ -131,15 +126,11 @@ void TagBan(Command& c) {
 }
 
 void TagDel(Command& c) {
-    SubstringList& tags = c.slot.lTB;
+    SubstringList& tags = c.slot.tagBans;
     const QByteArray tag = tags.isEmpty() ? QByteArray() : c.Arg();
-    for (qsizetype i = 0; i < tags.size(); ++i) {
-        if (!Same(tags.at(i), tag))
-            continue;
-        tags.RemoveAt(i);
+    if (tags.RemoveFirstEqual(tag)) {
         c.Save(tags, ListFileName::TagBan);
         c.Reply("Tagban removed: " + tag);
-        break;
     }
     c.SaveBound(tags, ListFileName::TagBan);
 }
@@ -147,7 +138,7 @@ void TagDel(Command& c) {
 void PhraseBan(Command& c) {
     // The phrase is the whole rest of the line, inner spaces included.
     const QByteArray phrase = c.AfterWord();
-    SubstringList& phrases = c.slot.lPB;
+    SubstringList& phrases = c.slot.phraseBans;
     phrases.Append(phrase);
     c.Save(phrases, ListFileName::Phraseban);
     c.Reply("Phrase added: " + phrase);
@@ -157,17 +148,13 @@ void PhraseBan(Command& c) {
 }
 
 void PhraseDel(Command& c) {
-    SubstringList& phrases = c.slot.lPB;
+    SubstringList& phrases = c.slot.phraseBans;
     const QByteArray phrase = phrases.isEmpty() ? QByteArray() : c.AfterWord();
-    for (qsizetype i = 0; i < phrases.size(); ++i) {
-        if (!Same(phrases.at(i), phrase))
-            continue;
-        phrases.RemoveAt(i);
+    if (phrases.RemoveFirstEqual(phrase)) {
         c.Reply("Phrase deleted: " + phrase);
         c.Save(phrases, ListFileName::Phraseban);
         c.Log(Red, c.Speaker() + QStringLiteral(" has deleted a the phrase ''") + Command::Text(phrase) +
                        QStringLiteral("'' from the phraseban list."));
-        break;
     }
     c.SaveBound(phrases, ListFileName::Phraseban);
 }

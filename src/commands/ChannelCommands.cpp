@@ -1,8 +1,8 @@
 // Channel operator and clan commands, and what the bot tells about itself.
-#include "bot/ActivityLog.h"
+#include "bot/log/ActivityLog.h"
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
-#include "bot/TextCodec.h"
+#include "bot/text/TextCodec.h"
 #include "bot/Version.h"
 #include "commands/Command.h"
 
@@ -32,7 +32,7 @@ void GiveOps(Command& c) {
 void Resign(Command& c) { c.Reply("/resign"); }
 
 void BanCount(Command& c) {
-    c.Reply("I have banned " + QByteArray::number(c.slot.bncs.BanCount) + " users since I was loaded.");
+    c.Reply("I have banned " + QByteArray::number(c.slot.moderation.banCount) + " users since I was loaded.");
 }
 
 void Ver(Command& c) {

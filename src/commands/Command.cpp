@@ -2,7 +2,7 @@
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
-#include "bot/TextCodec.h"
+#include "bot/text/TextCodec.h"
 #include "profiles/ListFile.h"
 #include "profiles/ProfileName.h"
 
@@ -76,7 +76,7 @@ void Command::CheckAccessIn(const QStringList& profiles) const {
 
 // Profile after profile, each asked first: the walk stops at the first that refuses or fails.
 void Command::SaveBound(const ModerationList& list, const char* fileName) const {
-    for (const QString& profile : slot.BoundProfiles()) {
+    for (const QString& profile : slot.BoundProfileNames()) {
         CheckAccessIn({profile});
         QString error;
         if (!SaveToBinded(host.ProgramFolder(), {profile}, fileName, list.Entries(), &error)) {

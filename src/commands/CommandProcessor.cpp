@@ -64,8 +64,8 @@ const Entry* Find(const QByteArray& word) {
 
 // The access text of the speaker's first database entry; none for a speaker without one.
 std::optional<QByteArray> AccessText(const BotSlot& slot, const QByteArray& speaker) {
-    const std::optional<qsizetype> entry = slot.lDB.IndexOf(speaker);
-    return entry ? UserDatabase::AccessOf(slot.lDB.at(*entry)) : std::nullopt;
+    const std::optional<qsizetype> entry = slot.userDatabase.IndexOf(speaker);
+    return entry ? UserDatabase::AccessOf(slot.userDatabase.at(*entry)) : std::nullopt;
 }
 
 // The line without its prefix: the first two pairs of backslashes wherever they stand, or the
@@ -105,7 +105,7 @@ void CommandProcessor::HandleCommand(int slotIndex, const QByteArray& speaker, c
     const std::optional<QByteArray> access = AccessText(*slot, speaker);
     if (!access)
         return;
-    ExecuteCommand(slotIndex, speaker, *access, WithoutPrefix(text, slot->bncs.Trigger));
+    ExecuteCommand(slotIndex, speaker, *access, WithoutPrefix(text, slot->moderation.trigger));
 }
 
 bool CommandProcessor::MayRun(int slotIndex, const QByteArray& speaker, const QByteArray& text) const {
@@ -114,7 +114,7 @@ bool CommandProcessor::MayRun(int slotIndex, const QByteArray& speaker, const QB
     const std::optional<int> level = access ? UserDatabase::LevelOfAccess(*access) : std::nullopt;
     if (!level)
         return false;
-    const QByteArray command = WithoutPrefix(text, slot->bncs.Trigger);
+    const QByteArray command = WithoutPrefix(text, slot->moderation.trigger);
     const Entry* entry = Find(command.left(command.indexOf(' ')));
     return entry && *level >= entry->minimum;
 }

@@ -2,7 +2,7 @@
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
 #include "bot/ProfileLoader.h"
-#include "bot/TextCodec.h"
+#include "bot/text/TextCodec.h"
 #include "commands/Command.h"
 #include "profiles/ProfileName.h"
 
@@ -16,13 +16,13 @@ void Reload(Command& c) {
     BotSlot& s = c.slot;
     const QString folder = c.host.ProgramFolder();
     const QString profile = c.host.ProfileName(c.n);
-    LoadList(s.lDB, ProfileFile(folder, profile, ListFileName::Database));
-    LoadList(s.lTB, ProfileFile(folder, profile, ListFileName::TagBan));
-    LoadList(s.lBanned, ProfileFile(folder, profile, ListFileName::Banned));
-    LoadList(s.lSafe, ProfileFile(folder, profile, ListFileName::Safelist));
-    LoadList(s.lLocked, ProfileFile(folder, profile, ListFileName::Locked));
-    LoadList(s.lPB, ProfileFile(folder, profile, ListFileName::Phraseban));
-    LoadList(s.lMerger, ProfileFile(folder, profile, ListFileName::Binded));
+    LoadList(s.userDatabase, ProfileFile(folder, profile, ListFileName::Database));
+    LoadList(s.tagBans, ProfileFile(folder, profile, ListFileName::TagBan));
+    LoadList(s.bannedNames, ProfileFile(folder, profile, ListFileName::Banned));
+    LoadList(s.safelist, ProfileFile(folder, profile, ListFileName::Safelist));
+    LoadList(s.lockedNames, ProfileFile(folder, profile, ListFileName::Locked));
+    LoadList(s.phraseBans, ProfileFile(folder, profile, ListFileName::Phraseban));
+    LoadList(s.boundProfiles, ProfileFile(folder, profile, ListFileName::Binded));
     c.Log(Green, c.Speaker() + QStringLiteral(" has reloaded all files!"));
     c.Reply("Reloaded settings and databases!");
 }
@@ -74,11 +74,11 @@ void Bind(Command& c) {
         }
     }
     c.CheckAccessIn(profiles);
-    c.slot.lMerger.append(bound);
+    c.slot.boundProfiles.append(bound);
     c.Reply("The entered profiles now have their databases binded to this one.");
     QString error;
     if (!SaveList(ProfileFile(c.host.ProgramFolder(), c.host.ProfileName(c.n), ListFileName::Binded),
-                  c.slot.lMerger, &error)) {
+                  c.slot.boundProfiles, &error)) {
         c.Log(Red, error);
         Command::Fail();
     }

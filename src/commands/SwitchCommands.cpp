@@ -2,7 +2,7 @@
 // the profile's settings file, which the moderation reads when it needs it: a switch counts at once.
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
-#include "bot/Numbers.h"
+#include "bot/text/Numbers.h"
 #include "commands/Command.h"
 #include "profiles/IniFile.h"
 
@@ -60,8 +60,8 @@ void PingBan(Command& c) {
 
 void FloodBan(Command& c) {
     switch (OnOff(c, "Flood Ban", "Flood Ban")) {
-    case Switch::On: c.slot.tmrFlood.start(); break;
-    case Switch::Off: c.slot.tmrFlood.stop(); break;
+    case Switch::On: c.slot.floodTimer.start(); break;
+    case Switch::Off: c.slot.floodTimer.stop(); break;
     case Switch::Other: break;
     }
 }
@@ -84,7 +84,7 @@ void Queue(Command& c) {
     if (!wait || *wait < 0)
         Command::Fail();
     Write(c, "Queue Wait", value);
-    c.slot.lQueue.SetWait(int(*wait));
+    c.slot.outputQueue.SetWait(int(*wait));
     c.Reply("The queue will now wait " + value + " milliseconds before it responds to a command.");
     c.Log(Yellow, c.Speaker() + QStringLiteral(" has set the queue's wait time to ") + Command::Text(value) +
                       QStringLiteral("ms!"));
@@ -94,11 +94,11 @@ void SetTrigger(Command& c) {
     const QByteArray& trigger = c.Arg();
     Write(c, "Trigger", trigger);
     c.Reply("Trigger set: " + trigger);
-    c.slot.bncs.Trigger = ReadIniValue("Settings", "Trigger", c.host.SettingsPath(c.n));
+    c.slot.moderation.trigger = ReadIniValue("Settings", "Trigger", c.host.SettingsPath(c.n));
 }
 
 void ClearQueue(Command& c) {
-    c.slot.lQueue.Clear();
+    c.slot.outputQueue.Clear();
     c.Log(Green, c.Speaker() + QStringLiteral(" has cleared the Load Ban queue!"));
     c.Reply("Queue cleared!");
 }

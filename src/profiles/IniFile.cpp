@@ -1,5 +1,7 @@
 #include "profiles/IniFile.h"
 
+#include "profiles/AsciiFold.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,10 +78,6 @@ QByteArray TrimBlanks(const QByteArray& text) {
     while (end > begin && IsBlank(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
-}
-
-char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
 bool SameName(const QByteArray& a, const QByteArray& b) {

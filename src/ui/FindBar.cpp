@@ -1,6 +1,6 @@
 #include "ui/FindBar.h"
 
-#include "bot/ActivityLog.h"
+#include "bot/log/ActivityLog.h"
 #include "ui/LogView.h"
 
 #include <QHBoxLayout>
@@ -13,14 +13,14 @@ FindBar::FindBar(std::function<LogView*()> shownLog, QWidget* parent)
     : QWidget(parent), m_shownLog(std::move(shownLog)) {
     setObjectName(QStringLiteral("FindBar"));
     auto* label = new QLabel(QStringLiteral("Find:"), this);
-    txtFind = new QLineEdit(this);
-    txtFind->setObjectName(QStringLiteral("txtFind"));
-    txtFind->setClearButtonEnabled(true);
-    txtFind->installEventFilter(this);
-    lblFound = new QLabel(this);
-    lblFound->setObjectName(QStringLiteral("lblFound"));
+    m_findText = new QLineEdit(this);
+    m_findText->setObjectName(QStringLiteral("findText"));
+    m_findText->setClearButtonEnabled(true);
+    m_findText->installEventFilter(this);
+    m_foundLabel = new QLabel(this);
+    m_foundLabel->setObjectName(QStringLiteral("foundLabel"));
     auto* close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("cmdCloseFind"));
+    close->setObjectName(QStringLiteral("closeFindButton"));
     close->setText(QStringLiteral("Close"));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, &FindBar::Close);
@@ -28,28 +28,28 @@ FindBar::FindBar(std::function<LogView*()> shownLog, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(label);
-    layout->addWidget(txtFind, 1);
-    layout->addWidget(lblFound);
+    layout->addWidget(m_findText, 1);
+    layout->addWidget(m_foundLabel);
     layout->addWidget(close);
     hide();
 }
 
 void FindBar::Open() {
     show();
-    txtFind->setFocus(Qt::ShortcutFocusReason);
-    txtFind->selectAll();
+    m_findText->setFocus(Qt::ShortcutFocusReason);
+    m_findText->selectAll();
 }
 
 void FindBar::Close() {
     if (LogView* view = m_shownLog())
         view->ShowMatch(-1);
-    lblFound->clear();
+    m_foundLabel->clear();
     hide();
     emit Closed();
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtFind && event->type() == QEvent::KeyPress) {
+    if (watched == m_findText && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             Find(!(key->modifiers() & Qt::ShiftModifier));
@@ -69,7 +69,7 @@ void FindBar::keyPressEvent(QKeyEvent* event) {
 
 void FindBar::Find(bool forward) {
     LogView* view = m_shownLog();
-    if (!view || txtFind->text().isEmpty())
+    if (!view || m_findText->text().isEmpty())
         return;
     const int mark = view->MatchRow();
     int from;
@@ -80,7 +80,7 @@ void FindBar::Find(bool forward) {
     const int rows = view->Log()->rowCount();
     if (rows > 0)
         from = (from % rows + rows) % rows;
-    const int row = view->Log()->FindRow(txtFind->text(), from, forward);
+    const int row = view->Log()->FindRow(m_findText->text(), from, forward);
     view->ShowMatch(row);
-    lblFound->setText(row < 0 ? QStringLiteral("Not found") : QString());
+    m_foundLabel->setText(row < 0 ? QStringLiteral("Not found") : QString());
 }

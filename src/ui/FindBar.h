@@ -32,6 +32,6 @@ private:
     void Find(bool forward);
 
     std::function<LogView*()> m_shownLog;
-    QLineEdit* txtFind;
-    QLabel* lblFound;
+    QLineEdit* m_findText;
+    QLabel* m_foundLabel;
 };

@@ -1,6 +1,6 @@
 #include "ui/LogView.h"
 
-#include "bot/ActivityLog.h"
+#include "bot/log/ActivityLog.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

@@ -1,7 +1,7 @@
 #include "ui/RosterView.h"
 
-#include "bot/Roster.h"
-#include "bot/TextCodec.h"
+#include "bot/channel/Roster.h"
+#include "bot/text/TextCodec.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

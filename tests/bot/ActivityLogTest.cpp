@@ -1,4 +1,4 @@
-#include "bot/ActivityLog.h"
+#include "bot/log/ActivityLog.h"
 
 #include <QSignalSpy>
 

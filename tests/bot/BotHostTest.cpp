@@ -64,73 +64,73 @@ TEST_F(BotHostTest, SlotsAreAddedAtTheEndWithTheirProfileNames) {
     EXPECT_EQ(host.ProfileName(3), "gamma");
     EXPECT_EQ(host.Slot(3)->Index, 3);
     EXPECT_EQ(added.count(), 3);
-    EXPECT_FALSE(host.Slot(3)->tmrQueue.isActive());
-    EXPECT_EQ(host.Slot(3)->tmrQueue.interval(), 500);
+    EXPECT_FALSE(host.Slot(3)->queueTimer.isActive());
+    EXPECT_EQ(host.Slot(3)->queueTimer.interval(), 500);
 }
 
 TEST_F(BotHostTest, LogonIsLoggedWithTheSlotNumberAndTheRosterFills) {
     AddBot("alpha");
     BotSlot* slot = AddBot("beta");
     slot->bncs.Connect();
-    ASSERT_TRUE(WaitUntil([&] { return slot->lvChannel.rowCount() == 3; }));
-    EXPECT_EQ(Lines(slot->rtbLog), (QStringList{
+    ASSERT_TRUE(WaitUntil([&] { return slot->roster.rowCount() == 3; }));
+    EXPECT_EQ(Lines(slot->activityLog), (QStringList{
                                        "ffff00:(2) Connecting...",
                                        "00ff00:(2) Connected!",
                                        "00ff00:(2) Logged in!",
                                        "ffff00:(2) Joined channel: |ffffff:Op Halcyon",
                                    }));
-    EXPECT_EQ(slot->lvChannel.Names(), (QList<QByteArray>{"HalcyonBot", "ann", "bob"}));
-    EXPECT_EQ(slot->lvChannel.PingAt(2), 250);
-    EXPECT_EQ(host.Slot(1)->rtbLog.rowCount(), 0);
+    EXPECT_EQ(slot->roster.Names(), (QList<QByteArray>{"HalcyonBot", "ann", "bob"}));
+    EXPECT_EQ(slot->roster.PingAt(2), 250);
+    EXPECT_EQ(host.Slot(1)->activityLog.rowCount(), 0);
 
     // Joins and leaves keep the roster; a new channel empties it first.
     server.Send(0x0F, FakeBattleNet::ChatEvent(0x02, 0, 12, "cid", "RATS"));
     server.Send(0x0F, FakeBattleNet::ChatEvent(0x03, 0, 0, "ANN", ""));
-    ASSERT_TRUE(WaitUntil([&] { return slot->lvChannel.Names() == QList<QByteArray>{"HalcyonBot", "bob", "cid"}; }));
+    ASSERT_TRUE(WaitUntil([&] { return slot->roster.Names() == QList<QByteArray>{"HalcyonBot", "bob", "cid"}; }));
     server.Send(0x0F, FakeBattleNet::ChatEvent(0x07, 0, 0, "HalcyonBot", "Void"));
-    ASSERT_TRUE(WaitUntil([&] { return slot->lvChannel.rowCount() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return slot->roster.rowCount() == 0; }));
 }
 
 TEST_F(BotHostTest, AServerCannotListMoreUsersThanTheRosterHoldsAndTheLogSaysSoOnce) {
     BotSlot* slot = AddBot("alpha");
     slot->bncs.Connect();
-    ASSERT_TRUE(WaitUntil([&] { return slot->lvChannel.rowCount() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return slot->roster.rowCount() == 3; }));
     QByteArray flood;
     for (int i = 0; i < Roster::MaxRows + 50; ++i)
         flood += PacketBuilder::ChatFrame(0x0F, FakeBattleNet::ChatEvent(0x02, 0, 1, "user" + QByteArray::number(i), "RATS"));
     server.SendRaw(flood);
     KeepAliveBarrier(server);
-    EXPECT_EQ(slot->lvChannel.rowCount(), Roster::MaxRows);
+    EXPECT_EQ(slot->roster.rowCount(), Roster::MaxRows);
     const QString full = QStringLiteral("ff0000:(1) The channel list is full at %1 users; further users are not listed.")
                              .arg(Roster::MaxRows);
-    EXPECT_EQ(Lines(slot->rtbLog).count(full), 1);
+    EXPECT_EQ(Lines(slot->activityLog).count(full), 1);
 
     // Leaves still find their rows; a new channel starts a new count.
     server.Send(0x0F, FakeBattleNet::ChatEvent(0x03, 0, 0, "USER5", ""));
     server.Send(0x0F, FakeBattleNet::ChatEvent(0x07, 0, 0, "HalcyonBot", "Void"));
     server.SendRaw(flood);
     KeepAliveBarrier(server);
-    EXPECT_EQ(slot->lvChannel.rowCount(), Roster::MaxRows);
-    EXPECT_EQ(Lines(slot->rtbLog).count(full), 2);
+    EXPECT_EQ(slot->roster.rowCount(), Roster::MaxRows);
+    EXPECT_EQ(Lines(slot->activityLog).count(full), 2);
 }
 
 TEST_F(BotHostTest, ErrorsAndDisconnectionAreRedAndStopTheQueue) {
     BotSlot* slot = AddBot("alpha");
     slot->bncs.Password = "wrong";
     slot->bncs.Connect();
-    ASSERT_TRUE(WaitUntil([&] { return Lines(slot->rtbLog).contains("ff0000:(1) Invalid password!"); }));
+    ASSERT_TRUE(WaitUntil([&] { return Lines(slot->activityLog).contains("ff0000:(1) Invalid password!"); }));
 
     slot->bncs.Password = "Secret1";
     slot->bncs.Connect();
-    ASSERT_TRUE(WaitUntil([&] { return slot->lvChannel.rowCount() == 3; }));
-    slot->tmrQueue.start();
+    ASSERT_TRUE(WaitUntil([&] { return slot->roster.rowCount() == 3; }));
+    slot->queueTimer.start();
     server.Send(0x0F, FakeBattleNet::ChatEvent(0x13, 0, 0, {}, "That user is not banned."));
     server.CloseClient();
     ASSERT_TRUE(WaitUntil([&] { return !slot->bncs.IsOnline; }));
-    const QStringList lines = Lines(slot->rtbLog);
+    const QStringList lines = Lines(slot->activityLog);
     EXPECT_TRUE(lines.contains("ff0000:(1) That user is not banned."));
     EXPECT_EQ(lines.last(), "ff0000:(1) Disconnected!");
-    EXPECT_FALSE(slot->tmrQueue.isActive());
+    EXPECT_FALSE(slot->queueTimer.isActive());
 }
 
 TEST_F(BotHostTest, SentTextAndAccountEventsAreLoggedButNeverThePassword) {
@@ -140,10 +140,10 @@ TEST_F(BotHostTest, SentTextAndAccountEventsAreLoggedButNeverThePassword) {
     QObject::connect(&slot->bncs, &BNCS::AccountDoesntExist, &slot->bncs,
                      [slot] { slot->bncs.CreateAccount(slot->bncs.Password, slot->bncs.Username); });
     slot->bncs.Connect();
-    ASSERT_TRUE(WaitUntil([&] { return slot->lvChannel.rowCount() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return slot->roster.rowCount() > 0; }));
     slot->bncs.SendText("hello <there>");
     slot->bncs.SendText("/ban x");
-    const QStringList lines = Lines(slot->rtbLog);
+    const QStringList lines = Lines(slot->activityLog);
     EXPECT_TRUE(lines.contains("ff0000:(1) Account doesn't exist!"));
     EXPECT_TRUE(lines.contains("00ff00:(1) Created account!"));
     EXPECT_EQ(lines.last(), "00ffff:(1) You: |ffffff:hello <there>");
@@ -155,7 +155,7 @@ TEST_F(BotHostTest, MenuRefusalsWithoutAProfileGoToTheStartUpLog) {
     host.MenuConnect();
     EXPECT_FALSE(host.MenuSetup());
     host.MenuDisconnect();
-    EXPECT_EQ(Lines(host.Slot(0)->rtbLog), (QStringList{
+    EXPECT_EQ(Lines(host.Slot(0)->activityLog), (QStringList{
                                                 "ff0000:(BOT) Load a profile before you attempt to connect!",
                                                 "ff0000:(BOT) You must load a profile before loading the setup menu.",
                                             }));
@@ -184,5 +184,5 @@ TEST_F(BotHostTest, InvitationIsAnsweredThroughTheBotThatGotTheLatestOne) {
     ASSERT_TRUE(secondServer.WaitForFrame(0x79, &answer));
     EXPECT_EQ(answer.body, ClanAnswerBody(2, 0x45464748, "eve", 6));
     EXPECT_TRUE(server.FramesWithId(0x79).isEmpty());
-    EXPECT_TRUE(Lines(second->rtbLog).filter(QStringLiteral("invited")).isEmpty());
+    EXPECT_TRUE(Lines(second->activityLog).filter(QStringLiteral("invited")).isEmpty());
 }

@@ -24,19 +24,19 @@ TEST_P(JoinRule, BansOrLetsIn) {
     const JoinCase& c = GetParam();
     for (const auto& [key, value] : c.settings)
         SetSetting(key, value);
-    slot->lBanned.Assign(c.banned);
-    slot->lTB.Assign(c.tags);
-    const int rows = slot->lvChannel.rowCount();
+    slot->bannedNames.Assign(c.banned);
+    slot->tagBans.Assign(c.tags);
+    const int rows = slot->roster.rowCount();
     Join(c.user, c.ping, c.flags);
     Barrier();
     if (c.ban) {
         EXPECT_EQ(Queued(), QList<QByteArray>{c.ban});
-        EXPECT_EQ(slot->lvChannel.rowCount(), rows);
-        EXPECT_NE(slot->bncs.LastJoined, c.user);
+        EXPECT_EQ(slot->roster.rowCount(), rows);
+        EXPECT_NE(slot->moderation.lastJoined, c.user);
     } else {
         EXPECT_TRUE(Queued().isEmpty()) << Queued().value(0).toStdString();
-        EXPECT_EQ(slot->lvChannel.Names().value(rows), c.user);
-        EXPECT_EQ(slot->bncs.LastJoined, c.user);
+        EXPECT_EQ(slot->roster.Names().value(rows), c.user);
+        EXPECT_EQ(slot->moderation.lastJoined, c.user);
     }
 }
 
@@ -76,33 +76,33 @@ TEST_F(ChannelBot, TheSafelistShieldsFromEveryJoinRule) {
     for (const auto& [key, value] : {std::pair{"Hash Ban", "True"}, {"Ping Ban", "True"}, {"Ping Limit", "300"},
                                      {"Load Ban", "True"}})
         SetSetting(key, value);
-    slot->lSafe.Assign({"FRIEND#1"});
-    slot->lBanned.Assign({"friend#1"});
-    slot->lTB.Assign({"#"});
+    slot->safelist.Assign({"FRIEND#1"});
+    slot->bannedNames.Assign({"friend#1"});
+    slot->tagBans.Assign({"#"});
     Join("friend#1", 999, 0x20);
     Join("x1");
     Join("x2");
     Join("x3");
     Barrier();
-    EXPECT_EQ(slot->bncs.LastJoined, "x3");
-    EXPECT_TRUE(slot->lvChannel.Names().contains("friend#1"));
-    ASSERT_TRUE(WaitUntil([&] { return !slot->tmrLoad.isActive(); }, 3000));
+    EXPECT_EQ(slot->moderation.lastJoined, "x3");
+    EXPECT_TRUE(slot->roster.Names().contains("friend#1"));
+    ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 3000));
     EXPECT_EQ(Queued(), (QList<QByteArray>{"/ban x1 Massload Ban", "/ban x2 Massload Ban", "/ban x3 Massload Ban"}));
 }
 
 TEST_F(ChannelBot, ThreeJoinsInTheWindowAreAllBannedInJoinOrder) {
     SetSetting("Load Ban", "True");
-    slot->lBanned.Assign({"two"});
+    slot->bannedNames.Assign({"two"});
     for (const char* name : {"one", "two", "three"})
         Join(name);
     Barrier();
     EXPECT_EQ(Queued(), QList<QByteArray>{"/ban two Auto Banned"}) << "rules decide at once";
-    EXPECT_TRUE(slot->tmrLoad.isActive());
-    ASSERT_TRUE(WaitUntil([&] { return !slot->tmrLoad.isActive(); }, 3000));
+    EXPECT_TRUE(slot->massJoinTimer.isActive());
+    ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 3000));
     EXPECT_EQ(Queued(), (QList<QByteArray>{"/ban two Auto Banned", "/ban one Massload Ban", "/ban two Massload Ban",
                                            "/ban three Massload Ban"}));
-    EXPECT_EQ(slot->bncs.LoadDetect, 0);
-    EXPECT_TRUE(slot->bncs.AllJoined.isEmpty());
+    EXPECT_EQ(slot->moderation.massJoinCount, 0);
+    EXPECT_TRUE(slot->moderation.massJoinNames.isEmpty());
 }
 
 TEST_F(ChannelBot, TwoJoinsInTheWindowBanNobodyAndSwitchingOffStillDecidesWhatWasCounted) {
@@ -110,9 +110,9 @@ TEST_F(ChannelBot, TwoJoinsInTheWindowBanNobodyAndSwitchingOffStillDecidesWhatWa
     Join("one");
     Join("two");
     Barrier();
-    ASSERT_TRUE(WaitUntil([&] { return !slot->tmrLoad.isActive(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 3000));
     EXPECT_TRUE(Queued().isEmpty());
-    EXPECT_EQ(slot->bncs.LoadDetect, 0);
+    EXPECT_EQ(slot->moderation.massJoinCount, 0);
 
     // Three counted, then the switch goes off: later joins are not counted, the tick still bans.
     for (const char* name : {"a", "b", "c"})
@@ -121,8 +121,8 @@ TEST_F(ChannelBot, TwoJoinsInTheWindowBanNobodyAndSwitchingOffStillDecidesWhatWa
     SetSetting("Load Ban", "False");
     Join("d");
     Barrier();
-    EXPECT_EQ(slot->bncs.LoadDetect, 3);
-    ASSERT_TRUE(WaitUntil([&] { return !slot->tmrLoad.isActive(); }, 3000));
+    EXPECT_EQ(slot->moderation.massJoinCount, 3);
+    ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 3000));
     EXPECT_EQ(Queued(), (QList<QByteArray>{"/ban a Massload Ban", "/ban b Massload Ban", "/ban c Massload Ban"}));
 }
 
@@ -147,9 +147,9 @@ TEST_F(ChannelBot, SettingsCountFromTheNextReadAndOwnWritesAtOnce) {
     Join("b#2");
     Barrier();
     EXPECT_EQ(Queued().size(), 1);
-    EXPECT_EQ(slot->bncs.LastJoined, "b#2");
+    EXPECT_EQ(slot->moderation.lastJoined, "b#2");
 
-    slot->lDB.Assign({"owner 100"});
+    slot->userDatabase.Assign({"owner 100"});
     auto event = [](qint32 id, const QByteArray& name, const QByteArray& text) {
         return PacketBuilder::ChatFrame(0x0F, FakeBattleNet::ChatEvent(id, 0, 0, name, text));
     };
@@ -171,14 +171,14 @@ TEST_F(ChannelBot, TheMassJoinWindowCollectsNamesUpToItsCap) {
         flood += PacketBuilder::ChatFrame(0x0F, FakeBattleNet::ChatEvent(0x02, 0, 0, longName, "RATS"));
     server.SendRaw(flood);
     Barrier();
-    EXPECT_EQ(slot->bncs.LoadDetect, fit);
-    EXPECT_LE(slot->bncs.AllJoined.size(), OutputQueue::MaxBytes);
+    EXPECT_EQ(slot->moderation.massJoinCount, fit);
+    EXPECT_LE(slot->moderation.massJoinNames.size(), OutputQueue::MaxBytes);
     int said = 0;
-    for (int row = 0; row < slot->rtbLog.rowCount(); ++row)
-        said += slot->rtbLog.data(slot->rtbLog.index(row)).toString().endsWith(
+    for (int row = 0; row < slot->activityLog.rowCount(); ++row)
+        said += slot->activityLog.data(slot->activityLog.index(row)).toString().endsWith(
             "(1) The mass-join list is full at 16 MiB; further joiners are not counted.");
     EXPECT_EQ(said, 1);
-    ASSERT_TRUE(WaitUntil([&] { return !slot->tmrLoad.isActive(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 5000));
     EXPECT_EQ(Queued().size(), fit);
 }
 
@@ -191,8 +191,8 @@ TEST_F(ChannelBot, AFloodOfJoinsLosesNoneOfThem) {
             0x0F, FakeBattleNet::ChatEvent(0x02, 0, 0, "j" + QByteArray::number(i), "RATS 0 0 0 0 0 0 0 0 RATS"));
     server.SendRaw(flood);
     Barrier();
-    EXPECT_EQ(slot->bncs.LoadDetect, Joins);
-    ASSERT_TRUE(WaitUntil([&] { return !slot->tmrLoad.isActive(); }, 5000));
+    EXPECT_EQ(slot->moderation.massJoinCount, Joins);
+    ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 5000));
     const QList<QByteArray> queued = Queued();
     ASSERT_EQ(queued.size(), Joins);
     for (int i = 0; i < Joins; i += 997)

@@ -1,6 +1,6 @@
 #include "support/ChannelBot.h"
 
-#include "bot/LogFile.h"
+#include "bot/log/LogFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,7 @@ TEST_F(ChannelBot, TheLogIsKeptOnDiskAsShownWithoutColours) {
     host.WriteLog(1, {{LogColour::Cyan, "(1) You: "}, {LogColour::White, QString::fromUtf8("h\xc3\xa9llo")}});
     const QString path = LogFile::PathFor(ProfileFolder(dir.path(), "alpha"), QDate::currentDate());
     ASSERT_TRUE(WaitUntil([&] { return Contents(path).contains("(1) You: h\xc3\xa9llo\n"); }));
-    const QByteArray lastRow = slot->rtbLog.data(slot->rtbLog.index(slot->rtbLog.rowCount() - 1)).toString().toUtf8();
+    const QByteArray lastRow = slot->activityLog.data(slot->activityLog.index(slot->activityLog.rowCount() - 1)).toString().toUtf8();
     EXPECT_TRUE(Contents(path).endsWith(lastRow + '\n')) << "the same time stamp and text as on screen";
     EXPECT_TRUE(Contents(path).contains(") (1) Connecting...\n")) << "lines from before the first write too";
 }
@@ -58,8 +58,8 @@ TEST_F(ChannelBot, ALogFileThatCannotBeWrittenSaysSoOnceUntilItCanAgain) {
     blocker.close();
     auto failures = [&] {
         int said = 0;
-        for (int row = 0; row < slot->rtbLog.rowCount(); ++row) {
-            const QString text = slot->rtbLog.data(slot->rtbLog.index(row)).toString();
+        for (int row = 0; row < slot->activityLog.rowCount(); ++row) {
+            const QString text = slot->activityLog.data(slot->activityLog.index(row)).toString();
             said += text.contains("(1) The log file could not be written (") &&
                     text.endsWith("); lines are lost until it can be.");
         }

@@ -1,5 +1,5 @@
-#include "bot/ModerationLists.h"
-#include "bot/SubstringMatcher.h"
+#include "bot/lists/ModerationLists.h"
+#include "bot/lists/SubstringMatcher.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
-#include "bot/FoldedName.h"
-#include "bot/ModerationLists.h"
-#include "bot/NameKey.h"
-#include "bot/Roster.h"
+#include "bot/lists/FoldedName.h"
+#include "bot/lists/ModerationLists.h"
+#include "bot/lists/NameKey.h"
+#include "bot/channel/Roster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/ChannelBot.h"
 
-#include "bot/OutputQueue.h"
+#include "bot/moderation/OutputQueue.h"
 
 #include <QElapsedTimer>
 
@@ -19,12 +19,12 @@ TEST_F(ChannelBot, ALineQueuedOnAnIdleQueueGoesOutAfterHalfASecondAndTheQueueFal
     QElapsedTimer clock;
     clock.start();
     host.QueueLine(1, "hello");
-    EXPECT_TRUE(slot->tmrQueue.isActive());
-    EXPECT_EQ(slot->tmrQueue.interval(), 500);
+    EXPECT_TRUE(slot->queueTimer.isActive());
+    EXPECT_EQ(slot->queueTimer.interval(), 500);
     ASSERT_TRUE(WaitUntil([&] { return bnet.chat.contains("hello"); }, 3000));
     EXPECT_GE(clock.elapsed(), 450);
-    EXPECT_TRUE(slot->lQueue.isEmpty());
-    ASSERT_TRUE(WaitUntil([&] { return !slot->tmrQueue.isActive(); }, 3000));
+    EXPECT_TRUE(slot->outputQueue.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return !slot->queueTimer.isActive(); }, 3000));
 }
 
 TEST_F(ChannelBot, ABurstIsSentInOrderAtThePaceOfItsLength) {
@@ -33,8 +33,8 @@ TEST_F(ChannelBot, ABurstIsSentInOrderAtThePaceOfItsLength) {
         host.QueueLine(1, "line " + QByteArray::number(i));
     ASSERT_TRUE(WaitUntil([&] { return bnet.chat.contains("line 0"); }, 3000));
     // From the first tick on, the pace is the one the last line set, however short the queue gets.
-    EXPECT_EQ(slot->tmrQueue.interval(), 7500);
-    EXPECT_EQ(slot->lQueue.size(), 19);
+    EXPECT_EQ(slot->queueTimer.interval(), 7500);
+    EXPECT_EQ(slot->outputQueue.size(), 19);
     EXPECT_EQ(Queued().value(0), "line 1");
 }
 
@@ -42,12 +42,12 @@ TEST_F(ChannelBot, QueuedLinesSurviveADisconnectionAndGoFirstOnceTheQueueRunsAga
     host.QueueLine(1, "old 1");
     host.QueueLine(1, "old 2");
     host.MenuDisconnect();
-    EXPECT_FALSE(slot->tmrQueue.isActive());
+    EXPECT_FALSE(slot->queueTimer.isActive());
     EXPECT_EQ(Queued(), (QList<QByteArray>{"old 1", "old 2"}));
     host.MenuConnect();
     ASSERT_TRUE(WaitUntil([&] { return !bnet.channel.isEmpty() && slot->bncs.IsOnline; }));
     Barrier();
-    EXPECT_FALSE(slot->tmrQueue.isActive()) << "nothing restarts it but a new line";
+    EXPECT_FALSE(slot->queueTimer.isActive()) << "nothing restarts it but a new line";
     HoldQueue(false);
     host.QueueLine(1, "new");
     ASSERT_TRUE(WaitUntil([&] { return bnet.chat.size() >= 3; }, 5000));
@@ -67,7 +67,7 @@ TEST_P(BanNotice, DropsTheBannedUsersQueuedBansInEverySlot) {
     QString error;
     ASSERT_EQ(CreateProfile(dir.path(), "beta", &error), "beta");
     ASSERT_EQ(LoadNewProfile(host, "beta"), 2);
-    host.Slot(2)->tmrQueue.blockSignals(true);
+    host.Slot(2)->queueTimer.blockSignals(true);
     const QList<QByteArray> lines = {"/ban Bob Auto Banned", "/kick Bob", "/ban Bob Massload Ban",
                                      "/ban Bobby Tagban",    "/ban bob Hash Ban", "Permanently banned: Bob",
                                      "x /ban Bob y"};
@@ -77,7 +77,7 @@ TEST_P(BanNotice, DropsTheBannedUsersQueuedBansInEverySlot) {
     Info(GetParam().notice);
     Barrier();
     EXPECT_EQ(Queued(), GetParam().left);
-    EXPECT_EQ(host.Slot(2)->lQueue.Lines(), GetParam().left);
+    EXPECT_EQ(host.Slot(2)->outputQueue.Lines(), GetParam().left);
 }
 
 const QList<QByteArray> AllLeft = {"/ban Bob Auto Banned", "/kick Bob", "/ban Bob Massload Ban", "/ban Bobby Tagban",
@@ -125,17 +125,17 @@ TEST(OutputQueue, BanNoticesFindTheirLinesBetweenSendsAndLaterLines) {
 TEST_F(ChannelBot, AFullQueueDropsFurtherLinesAndSaysSoOnce) {
     for (qsizetype i = 0; i < OutputQueue::MaxLines + 5; ++i)
         host.QueueLine(1, "/ban u" + QByteArray::number(i) + " Massload Ban");
-    EXPECT_EQ(slot->lQueue.size(), OutputQueue::MaxLines);
+    EXPECT_EQ(slot->outputQueue.size(), OutputQueue::MaxLines);
     const QString full = QStringLiteral("(1) The output queue is full at %1 lines; further lines are dropped.")
                              .arg(OutputQueue::MaxLines);
     int said = 0;
-    for (int row = 0; row < slot->rtbLog.rowCount(); ++row)
-        said += slot->rtbLog.data(slot->rtbLog.index(row)).toString().endsWith(full);
+    for (int row = 0; row < slot->activityLog.rowCount(); ++row)
+        said += slot->activityLog.data(slot->activityLog.index(row)).toString().endsWith(full);
     EXPECT_EQ(said, 1);
     // The index of bans still finds lines anywhere in a long queue.
     Info("u99999 has been banned by Ann.");
     Barrier();
-    EXPECT_EQ(slot->lQueue.size(), OutputQueue::MaxLines - 1);
+    EXPECT_EQ(slot->outputQueue.size(), OutputQueue::MaxLines - 1);
 }
 
 // A server's join with the squelched flag and a name of "/ban " said thousands of times: the line
@@ -153,19 +153,19 @@ TEST_F(ChannelBot, ALineOfManyBansIsIndexedByAFewShortNames) {
     Info("nobody has been banned by Ann.");
     Barrier();
     ASSERT_EQ(Queued().size(), 2);
-    EXPECT_LE(slot->lQueue.IndexedBans(), 2 * OutputQueue::MaxIndexedBansPerLine);
-    RecordProperty("IndexedBans", int(slot->lQueue.IndexedBans()));
+    EXPECT_LE(slot->outputQueue.IndexedBans(), 2 * OutputQueue::MaxIndexedBansPerLine);
+    RecordProperty("IndexedBans", int(slot->outputQueue.IndexedBans()));
 
     // Either line is still found by a name it bans, and its text is given back at once.
     Info("a2 has been banned by Ann.");
     Barrier();
     EXPECT_EQ(Queued(), QList<QByteArray>{"/ban " + name + " IP Banned"});
-    EXPECT_EQ(slot->lQueue.bytes(), Queued().value(0).size());
+    EXPECT_EQ(slot->outputQueue.bytes(), Queued().value(0).size());
     Info("/BAN has been banned by Ann.");
     Barrier();
     EXPECT_TRUE(Queued().isEmpty());
-    EXPECT_EQ(slot->lQueue.IndexedBans(), 0);
-    EXPECT_EQ(slot->lQueue.bytes(), 0);
+    EXPECT_EQ(slot->outputQueue.IndexedBans(), 0);
+    EXPECT_EQ(slot->outputQueue.bytes(), 0);
 }
 
 // A notice's name longer than what the index keeps is still matched whole.
@@ -186,15 +186,15 @@ TEST_F(ChannelBot, AQueueFullOfBytesDropsFurtherLinesAndSaysSoOnce) {
     const QByteArray line(1024 * 1024, 'x');
     for (int i = 0; i < 20; ++i)
         host.QueueLine(1, line);
-    EXPECT_EQ(slot->lQueue.size(), 16);
-    EXPECT_EQ(slot->lQueue.bytes(), 16 * line.size());
+    EXPECT_EQ(slot->outputQueue.size(), 16);
+    EXPECT_EQ(slot->outputQueue.bytes(), 16 * line.size());
     int said = 0;
-    for (int row = 0; row < slot->rtbLog.rowCount(); ++row)
-        said += slot->rtbLog.data(slot->rtbLog.index(row)).toString().endsWith(
+    for (int row = 0; row < slot->activityLog.rowCount(); ++row)
+        said += slot->activityLog.data(slot->activityLog.index(row)).toString().endsWith(
             "(1) The output queue is full at 16 MiB; further lines are dropped.");
     EXPECT_EQ(said, 1);
     host.QueueLine(1, "short");
-    EXPECT_EQ(slot->lQueue.size(), 16) << "full is full";
+    EXPECT_EQ(slot->outputQueue.size(), 16) << "full is full";
 }
 
 } // namespace

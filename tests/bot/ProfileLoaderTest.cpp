@@ -51,16 +51,16 @@ TEST_F(ProfileLoaderTest, NewSlotStartsItsLogLoadsListsAndCopiesSettings) {
     const int slotIndex = LoadNewProfile(host, "alpha");
     ASSERT_EQ(slotIndex, 1);
     BotSlot* slot = host.Slot(1);
-    ASSERT_EQ(slot->rtbLog.rowCount(), 2);
-    EXPECT_EQ(slot->rtbLog.RowRuns(0).first().text.toString(), QStringLiteral("Loaded profile."));
-    EXPECT_EQ(slot->rtbLog.RowRuns(0).first().colour, LogColour::Green);
-    EXPECT_TRUE(slot->rtbLog.RowRuns(1).isEmpty());
+    ASSERT_EQ(slot->activityLog.rowCount(), 2);
+    EXPECT_EQ(slot->activityLog.RowRuns(0).first().text.toString(), QStringLiteral("Loaded profile."));
+    EXPECT_EQ(slot->activityLog.RowRuns(0).first().colour, LogColour::Green);
+    EXPECT_TRUE(slot->activityLog.RowRuns(1).isEmpty());
 
-    EXPECT_EQ(slot->lDB, (TextList{"alice 90", "bob 40"}));
-    EXPECT_EQ(slot->lTB, (TextList{"[evil]"}));
-    EXPECT_EQ(slot->lPB, (TextList{"buy gold"}));
-    EXPECT_EQ(slot->lMerger, (TextList{"beta"}));
-    EXPECT_TRUE(slot->lLocked.isEmpty());
+    EXPECT_EQ(slot->userDatabase, (TextList{"alice 90", "bob 40"}));
+    EXPECT_EQ(slot->tagBans, (TextList{"[evil]"}));
+    EXPECT_EQ(slot->phraseBans, (TextList{"buy gold"}));
+    EXPECT_EQ(slot->boundProfiles, (TextList{"beta"}));
+    EXPECT_TRUE(slot->lockedNames.isEmpty());
 
     const BNCS& c = slot->bncs;
     EXPECT_EQ(c.Username, "HalcyonBot");
@@ -70,9 +70,9 @@ TEST_F(ProfileLoaderTest, NewSlotStartsItsLogLoadsListsAndCopiesSettings) {
     EXPECT_EQ(c.Channel, "Op Halcyon");
     EXPECT_EQ(c.Verbyte, "4f");
     EXPECT_EQ(c.PingType, "Normal");
-    EXPECT_EQ(c.Trigger, "!");
+    EXPECT_EQ(slot->moderation.trigger, "!");
     EXPECT_EQ(c.RealmPassword, BNCS::DefaultRealmPassword);
-    EXPECT_EQ(slot->tmrQueue.interval(), 500);
+    EXPECT_EQ(slot->queueTimer.interval(), 500);
     EXPECT_EQ(read.count(), 1);
     // The file itself keeps the product as stored.
     EXPECT_EQ(ReadIniValue("Login", "Product", SettingsFile(dir.path(), "alpha")), "w2bn");
@@ -81,16 +81,16 @@ TEST_F(ProfileLoaderTest, NewSlotStartsItsLogLoadsListsAndCopiesSettings) {
 TEST_F(ProfileLoaderTest, ReReadRefreshesSettingsButNeitherListsNorLog) {
     LoadNewProfile(host, "alpha");
     BotSlot* slot = host.Slot(1);
-    slot->lDB.Append("carol 10");
+    slot->userDatabase.Append("carol 10");
     Set("Login", "Channel", "Elsewhere");
     Set("Settings", "Queue Wait", "1500");
     Set("Login", "Realm Password", "other");
     EXPECT_TRUE(LoadProfile(host, 1, "alpha", false));
     EXPECT_EQ(slot->bncs.Channel, "Elsewhere");
     EXPECT_EQ(slot->bncs.RealmPassword, "other");
-    EXPECT_EQ(slot->tmrQueue.interval(), 1500);
-    EXPECT_EQ(slot->lDB.size(), 3);
-    EXPECT_EQ(slot->rtbLog.rowCount(), 2);
+    EXPECT_EQ(slot->queueTimer.interval(), 1500);
+    EXPECT_EQ(slot->userDatabase.size(), 3);
+    EXPECT_EQ(slot->activityLog.rowCount(), 2);
 }
 
 TEST_F(ProfileLoaderTest, BadQueueWaitFailsAfterTheSettingsWereCopied) {
@@ -105,9 +105,9 @@ TEST_F(ProfileLoaderTest, BadQueueWaitFailsAfterTheSettingsWereCopied) {
         EXPECT_EQ(read.count(), 0) << wait;
         BotSlot* slot = host.Slot(slotIndex);
         EXPECT_EQ(slot->bncs.Username, QByteArray("User_") + wait);
-        EXPECT_EQ(slot->bncs.Trigger, "!");
-        EXPECT_EQ(slot->lDB.size(), 2);
-        EXPECT_EQ(slot->tmrQueue.interval(), 500);
+        EXPECT_EQ(slot->moderation.trigger, "!");
+        EXPECT_EQ(slot->userDatabase.size(), 2);
+        EXPECT_EQ(slot->queueTimer.interval(), 500);
     }
 }
 
@@ -120,7 +120,7 @@ TEST_F(ProfileLoaderTest, QueueWaitIsAWholeNumberOfMillisecondsRoundedHalfToEven
     for (const auto& c : cases) {
         Set("Settings", "Queue Wait", c.stored);
         EXPECT_TRUE(LoadProfile(host, 1, "alpha", false)) << c.stored;
-        EXPECT_EQ(host.Slot(1)->tmrQueue.interval(), c.interval) << c.stored;
+        EXPECT_EQ(host.Slot(1)->queueTimer.interval(), c.interval) << c.stored;
     }
 }
 
@@ -143,7 +143,7 @@ TEST_F(ProfileLoaderTest, ANameInOtherLettersLoadsTheProfileItStandsForOnce) {
     ASSERT_EQ(LoadNewProfile(host, "ALPHA"), 1);
     EXPECT_EQ(host.ProfileName(1), "alpha");
     EXPECT_EQ(host.Slot(1)->bncs.Username, "HalcyonBot");
-    EXPECT_EQ(host.Slot(1)->lDB.size(), 2);
+    EXPECT_EQ(host.Slot(1)->userDatabase.size(), 2);
     QString error;
     EXPECT_EQ(LoadNewProfile(host, "Alpha", &error), 0);
     EXPECT_EQ(error, "You cannot load an already loaded profile.");
@@ -189,7 +189,7 @@ TEST_F(ProfileLoaderTest, SetupSaveStoresAsTypedAndReadsBack) {
     EXPECT_EQ(ReadIniValue("Login", "Product", settings), "sexp");
     EXPECT_EQ(slot->bncs.Product, "SEXP");
     EXPECT_EQ(slot->bncs.Server, "127.0.0.1:6112");
-    EXPECT_EQ(slot->bncs.Trigger, ".");
+    EXPECT_EQ(slot->moderation.trigger, ".");
     const SetupFields shown = CurrentSetup(host, 1);
     EXPECT_EQ(shown.Password, "Pw2");
     EXPECT_EQ(shown.Product, "SEXP");
@@ -217,5 +217,5 @@ TEST_F(ProfileLoaderTest, AProfileFolderMadeByHandWithAUnicodeNameListsAndLoads)
     ASSERT_EQ(slot, 1);
     EXPECT_EQ(host.ProfileName(1), name);
     EXPECT_EQ(host.Slot(1)->bncs.Username, "Hand");
-    EXPECT_EQ(host.Slot(1)->lDB, TextList{"ann 50"});
+    EXPECT_EQ(host.Slot(1)->userDatabase, TextList{"ann 50"});
 }

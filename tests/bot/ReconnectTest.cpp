@@ -31,8 +31,8 @@ protected:
     }
     int Said(const QString& text) const {
         int said = 0;
-        for (int row = 0; row < slot->rtbLog.rowCount(); ++row)
-            said += slot->rtbLog.data(slot->rtbLog.index(row)).toString().contains(text);
+        for (int row = 0; row < slot->activityLog.rowCount(); ++row)
+            said += slot->activityLog.data(slot->activityLog.index(row)).toString().contains(text);
         return said;
     }
 };
@@ -52,7 +52,7 @@ TEST_F(Reconnecting, IsOffByDefault) {
     ASSERT_TRUE(WaitUntil([&] { return !slot->bncs.IsOnline; }));
     QTest::qWait(300);
     EXPECT_EQ(server.connections, before);
-    EXPECT_FALSE(slot->tmrReconnect.isActive());
+    EXPECT_FALSE(slot->reconnectTimer.isActive());
     EXPECT_EQ(Said("Trying again"), 0);
 }
 
@@ -61,9 +61,9 @@ TEST_F(Reconnecting, DisconnectFromTheMenuCancelsAPendingTry) {
     slot->reconnect.SetWaits(400, 400);
     const int before = server.connections;
     server.CloseClient();
-    ASSERT_TRUE(WaitUntil([&] { return slot->tmrReconnect.isActive(); }));
+    ASSERT_TRUE(WaitUntil([&] { return slot->reconnectTimer.isActive(); }));
     host.MenuDisconnect();
-    EXPECT_FALSE(slot->tmrReconnect.isActive());
+    EXPECT_FALSE(slot->reconnectTimer.isActive());
     QTest::qWait(600);
     EXPECT_EQ(server.connections, before);
 }
@@ -84,7 +84,7 @@ TEST_F(Reconnecting, AnAccountPushedOffThreeTimesSoonAfterLogonIsNotTriedAgain) 
     const int connections = server.connections;
     QTest::qWait(400);
     EXPECT_EQ(server.connections, connections);
-    EXPECT_FALSE(slot->tmrReconnect.isActive());
+    EXPECT_FALSE(slot->reconnectTimer.isActive());
 }
 
 // An answer that trying again cannot change: one try, the answer and the reason logged, no more.
@@ -106,7 +106,7 @@ TEST_P(RefusedLogons, StopAfterOneTry) {
     EXPECT_EQ(Said(GetParam().answer), 1);
     QTest::qWait(400);
     EXPECT_EQ(server.connections, before + 1);
-    EXPECT_FALSE(slot->tmrReconnect.isActive());
+    EXPECT_FALSE(slot->reconnectTimer.isActive());
 }
 
 INSTANTIATE_TEST_SUITE_P(

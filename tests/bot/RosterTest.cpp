@@ -1,4 +1,4 @@
-#include "bot/Roster.h"
+#include "bot/channel/Roster.h"
 
 #include <QSignalSpy>
 

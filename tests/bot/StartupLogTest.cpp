@@ -70,7 +70,7 @@ TEST_P(StartupLogTest, WelcomeNewsAndClosingLine) {
     QStringList expected = {"00ff00:(BOT) Welcome to Halcyon v0.6.0!", "", "00ffff:(BOT) Halcyon News:"};
     expected += GetParam().news;
     expected += "";
-    EXPECT_EQ(Lines(host.Slot(0)->rtbLog), expected);
+    EXPECT_EQ(Lines(host.Slot(0)->activityLog), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,5 +92,5 @@ TEST(StartupLog, UnreachableNewsStillFinishes) {
     StartupLog startup(host, QUrl(QStringLiteral("http://127.0.0.1:1/news.txt")), 500);
     startup.Start();
     ASSERT_TRUE(WaitUntil([&] { return startup.IsFinished(); }, 5000));
-    EXPECT_EQ(host.Slot(0)->rtbLog.rowCount(), 4);
+    EXPECT_EQ(host.Slot(0)->activityLog.rowCount(), 4);
 }

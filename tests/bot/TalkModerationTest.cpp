@@ -5,9 +5,9 @@
 namespace {
 
 TEST_F(ChannelBot, ALockedUserIsIgnoredAltogether) {
-    slot->lLocked.Assign({"MUTE"});
-    slot->lPB.Assign({"spam"});
-    slot->lDB.Assign({"mute 100"});
+    slot->lockedNames.Assign({"MUTE"});
+    slot->phraseBans.Assign({"spam"});
+    slot->userDatabase.Assign({"mute 100"});
     QSignalSpy commands(&host, &BotHost::CommandEntered);
     Talk("mute", "spam ?trigger");
     Talk("mute", "?trigger");
@@ -16,20 +16,20 @@ TEST_F(ChannelBot, ALockedUserIsIgnoredAltogether) {
     EXPECT_TRUE(SaidAtOnce().isEmpty());
     EXPECT_TRUE(Queued().isEmpty());
     EXPECT_EQ(commands.count(), 0);
-    EXPECT_TRUE(slot->bncs.LastSpeak.isEmpty());
+    EXPECT_TRUE(slot->moderation.lastSpeaker.isEmpty());
 }
 
 TEST_F(ChannelBot, ABannedPhraseBansAtOnceInAnyLetterCase) {
-    slot->lPB.Assign({"buy gold", "spam"});
+    slot->phraseBans.Assign({"buy gold", "spam"});
     Talk("seller", "SPAMMER here");
     Talk("shop", "cheap: Buy GOLD now");
     Talk("fine", "hello");
     Barrier();
     EXPECT_EQ(SaidAtOnce(), (QList<QByteArray>{"/ban seller Phrase Banned", "/ban shop Phrase Banned"}));
     EXPECT_TRUE(Queued().isEmpty()) << "not through the queue";
-    EXPECT_EQ(slot->bncs.LastSpeak, "fine");
+    EXPECT_EQ(slot->moderation.lastSpeaker, "fine");
 
-    slot->lPB.Assign({""});
+    slot->phraseBans.Assign({""});
     Talk("anyone", "anything");
     Barrier();
     EXPECT_EQ(SaidAtOnce(), QList<QByteArray>{"/ban anyone Phrase Banned"});
@@ -38,7 +38,7 @@ TEST_F(ChannelBot, ABannedPhraseBansAtOnceInAnyLetterCase) {
 // The answer goes out at once, so a burst of queries must not become a burst of answers: once per
 // query however often the speaker is listed, and once in a few seconds per speaker.
 TEST_F(ChannelBot, TheTriggerQueryIsAnsweredOnceAndNotAgainSoon) {
-    slot->lDB.Assign({"ann 20", "bob 5", "ANN -1"});
+    slot->userDatabase.Assign({"ann 20", "bob 5", "ANN -1"});
     Talk("Ann", "?TRIGGER");
     Talk("bob", "?trigger");
     Talk("cid", "?trigger");
@@ -48,7 +48,7 @@ TEST_F(ChannelBot, TheTriggerQueryIsAnsweredOnceAndNotAgainSoon) {
     Barrier();
     EXPECT_EQ(SaidAtOnce(), (QList<QByteArray>{"Halcyon's trigger is: !", "Halcyon's trigger is: !"}));
 
-    slot->triggerAnswers["ann"] -= 5000; // as if five seconds had passed
+    slot->moderation.triggerAnswers["ann"] -= 5000; // as if five seconds had passed
     Talk("ann", "?trigger");
     Talk("bob", "?trigger");
     Barrier();
@@ -58,15 +58,15 @@ TEST_F(ChannelBot, TheTriggerQueryIsAnsweredOnceAndNotAgainSoon) {
 // A command that the speaker may run is not a banned phrase; the same line from a user who may
 // not run it, or a line that is no command, is.
 TEST_F(ChannelBot, ACommandTheSpeakerMayRunIsNeverABannedPhrase) {
-    slot->lDB.Assign({"mod 80", "friend 20"});
-    slot->lPB.Assign({"buy gold"});
+    slot->userDatabase.Assign({"mod 80", "friend 20"});
+    slot->phraseBans.Assign({"buy gold"});
     Talk("mod", "!phrasedel buy gold");
     Barrier();
     EXPECT_TRUE(SaidAtOnce().isEmpty());
     EXPECT_EQ(Queued(), QList<QByteArray>{"Phrase deleted: buy gold"});
-    EXPECT_FALSE(slot->lPB.FoundIn("buy gold"));
+    EXPECT_FALSE(slot->phraseBans.FoundIn("buy gold"));
 
-    slot->lPB.Assign({"buy gold"});
+    slot->phraseBans.Assign({"buy gold"});
     Talk("friend", "!phrasedel buy gold");
     Talk("mod", "buy gold here");
     Talk("mod", "!nosuch buy gold");
@@ -78,8 +78,8 @@ TEST_F(ChannelBot, ACommandTheSpeakerMayRunIsNeverABannedPhrase) {
 // The safelist's users are never banned by the automatic rules.
 TEST_F(ChannelBot, TheSafelistShieldsFromThePhraseAndTheFloodRules) {
     SetSetting("Flood Ban", "True");
-    slot->lSafe.Assign({"Pal"});
-    slot->lPB.Assign({"spam"});
+    slot->safelist.Assign({"Pal"});
+    slot->phraseBans.Assign({"spam"});
     Talk("pal", "spam spam");
     Join("PAL");
     Talk("PAL", "hi");
@@ -90,7 +90,7 @@ TEST_F(ChannelBot, TheSafelistShieldsFromThePhraseAndTheFloodRules) {
 }
 
 TEST_F(ChannelBot, CommandLinesReachTheProcessor) {
-    slot->lDB.Assign({"ann 20"});
+    slot->userDatabase.Assign({"ann 20"});
     QSignalSpy commands(&host, &BotHost::CommandEntered);
     const struct {
         QByteArray trigger;
@@ -103,12 +103,12 @@ TEST_F(ChannelBot, CommandLinesReachTheProcessor) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
-        slot->bncs.Trigger = c.trigger;
+        slot->moderation.trigger = c.trigger;
         commands.clear();
         Talk("ann", c.line);
         Barrier();
         EXPECT_EQ(commands.count(), c.command ? 1 : 0);
-        EXPECT_EQ(slot->bncs.LastSpeak, "ann");
+        EXPECT_EQ(slot->moderation.lastSpeaker, "ann");
     }
     // With "?" as the trigger, the query is answered and also handed on.
     EXPECT_EQ(SaidAtOnce().count("Halcyon's trigger is: ?"), 1);
@@ -138,8 +138,8 @@ TEST_F(ChannelBot, AUserWhoJoinsSpeaksAndLeavesFirstIsFloodBanned) {
 
 TEST_F(ChannelBot, WhileTheFloodTimerRunsTheFirstLeaveAfterEachTickOnlyClearsTheMark) {
     SetSetting("Flood Ban", "True");
-    slot->tmrFlood.start();
-    ASSERT_TRUE(WaitUntil([&] { return slot->bncs.FloodCheck; }, 3000));
+    slot->floodTimer.start();
+    ASSERT_TRUE(WaitUntil([&] { return slot->moderation.floodMarked; }, 3000));
     Join("first");
     Talk("first", "x");
     Leave("first");
@@ -148,7 +148,7 @@ TEST_F(ChannelBot, WhileTheFloodTimerRunsTheFirstLeaveAfterEachTickOnlyClearsThe
     Leave("second");
     Barrier();
     EXPECT_EQ(Queued(), QList<QByteArray>{"/ban second Flood Ban"});
-    slot->tmrFlood.stop();
+    slot->floodTimer.stop();
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "support/ScriptedChatServer.h"
 #include "support/Wait.h"
 
-#include "bot/LogFile.h"
+#include "bot/log/LogFile.h"
 #include "profiles/IniFile.h"
 #include "profiles/ProfileName.h"
 #include "profiles/ProfileStore.h"

@@ -54,7 +54,7 @@ TEST(StdinConsole, EachLineGoesToTheProfileItNamesOrTheCurrentOne) {
             << trigger("alpha").constData() << " " << trigger("beta").constData();
         EXPECT_EQ(console.DefaultSlot(), c.current);
     }
-    const QStringList startup = LogTexts(host.Slot(0)->rtbLog);
+    const QStringList startup = LogTexts(host.Slot(0)->activityLog);
     EXPECT_EQ(startup.count("(BOT) No profile named \"gamma\" is loaded."), 2);
     EXPECT_EQ(startup.count("(BOT) A console line longer than 4096 bytes was left out."), 1);
 

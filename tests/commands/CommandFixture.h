@@ -10,7 +10,7 @@ class CommandTest : public ChannelBot {
 protected:
     void SetUp() override {
         ChannelBot::SetUp();
-        slot->lDB.Assign({"Owner 100", "Admin 90", "Mod 80", "Op 70", "Kicker 60", "Friend 20", "Reader 10",
+        slot->userDatabase.Assign({"Owner 100", "Admin 90", "Mod 80", "Op 70", "Kicker 60", "Friend 20", "Reader 10",
                           "Guest 5", "Low 4", "NoLevel", "Word abc", "Half 80.5", "Odd 79.5", "Even 78.5",
                           "Huge 40000", "Twice 10", "twice 100"});
     }
@@ -23,14 +23,14 @@ protected:
     // The line as the speaker typed it in the channel, handed to the processor as the talk-time
     // handler hands it.
     Outcome Run(const QByteArray& speaker, const QByteArray& line) {
-        const qsizetype queued = slot->lQueue.size();
-        const int rows = slot->rtbLog.rowCount();
+        const qsizetype queued = slot->outputQueue.size();
+        const int rows = slot->activityLog.rowCount();
         commands.HandleCommand(1, speaker, line);
         Outcome out;
         out.queued = Queued().mid(queued);
-        for (int row = rows; row < slot->rtbLog.rowCount(); ++row) {
+        for (int row = rows; row < slot->activityLog.rowCount(); ++row) {
             QStringList runs;
-            for (const ActivityLog::Run& run : slot->rtbLog.RowRuns(row))
+            for (const ActivityLog::Run& run : slot->activityLog.RowRuns(row))
                 runs << QStringLiteral("%1:").arg(run.colour & 0xFFFFFF, 6, 16, QLatin1Char('0')) + run.text.toString();
             out.logged << runs.join(u'|');
         }

@@ -18,9 +18,9 @@ class CommandTable : public CommandTest, public testing::WithParamInterface<Case
 // Commands that change no list: what they queue and log, at the edges of access.
 TEST_P(CommandTable, QueuesAndLogs) {
     const Case& c = GetParam();
-    slot->lvChannel.Clear();
+    slot->roster.Clear();
     for (const char* user : {"spammer1", "Spam_King", "carol", "xSPAMx"})
-        slot->lvChannel.Add(user, 0);
+        slot->roster.Add(user, 0);
     const Outcome out = Run(c.speaker, c.line);
     EXPECT_EQ(out.queued, c.queued);
     EXPECT_EQ(out.logged, c.logged);
@@ -105,10 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Kicks and bans never reach the bot itself nor a user with as much access as the speaker or more;
 // a wildcard also passes over the safelist, which a named kick or ban does not.
 TEST_F(CommandTest, KicksAndBansReachOnlyUsersBelowTheSpeaker) {
-    slot->lvChannel.Clear();
+    slot->roster.Clear();
     for (const char* user : {"Owner", "op", "Kicker", "SafeGuy", "HalcyonBot", "carol"})
-        slot->lvChannel.Add(user, 0);
-    slot->lSafe.Assign({"safeguy"});
+        slot->roster.Add(user, 0);
+    slot->safelist.Assign({"safeguy"});
     const QByteArray refused = "You cannot kick or ban a user with the same or more access than you!";
     const struct {
         const char* speaker;
@@ -128,25 +128,25 @@ TEST_F(CommandTest, KicksAndBansReachOnlyUsersBelowTheSpeaker) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        const int bans = slot->bncs.BanCount;
+        const int bans = slot->moderation.banCount;
         const Outcome out = Run(c.speaker, c.line);
         EXPECT_EQ(out.queued, c.queued);
         if (c.queued.value(0) == refused) {
             EXPECT_TRUE(out.logged.isEmpty());
-            EXPECT_EQ(slot->bncs.BanCount, bans);
+            EXPECT_EQ(slot->moderation.banCount, bans);
         }
     }
 }
 
 TEST_F(CommandTest, TheBanCounterCountsBanCommandsNotUsers) {
     for (const char* user : {"spam1", "spam2", "spam3"})
-        slot->lvChannel.Add(user, 0);
+        slot->roster.Add(user, 0);
     Run("Op", "!ban spam*");
     Run("Op", "!ipban x");
     Run("Op", "!kick y");
     Run("Mod", "!permban z");
     Run("Op", "!ban");
-    EXPECT_EQ(slot->bncs.BanCount, 2);
+    EXPECT_EQ(slot->moderation.banCount, 2);
     EXPECT_EQ(Run("Kicker", "!bancount").queued, QList<QByteArray>{"I have banned 2 users since I was loaded."});
 }
 
@@ -175,7 +175,7 @@ TEST_F(CommandTest, ACommandSaidInTheChannelIsAnsweredThroughTheQueue) {
     ASSERT_TRUE(WaitUntil([&] { return bnet.chat.size() >= 2; }, 4000));
     EXPECT_EQ(bnet.chat.value(0), "/kick bob Kicked");
     EXPECT_TRUE(bnet.chat.value(1).startsWith("The time on this system is: "));
-    ASSERT_TRUE(WaitUntil([&] { return !slot->tmrQueue.isActive(); }, 2000)) << "an empty queue stops its timer";
+    ASSERT_TRUE(WaitUntil([&] { return !slot->queueTimer.isActive(); }, 2000)) << "an empty queue stops its timer";
 }
 
 } // namespace

@@ -18,16 +18,16 @@ protected:
         ASSERT_EQ(CreateProfile(dir.path(), "beta", &error), "beta") << error.toStdString();
         ASSERT_TRUE(SaveList(ProfileFile(dir.path(), "beta", ListFileName::Database), BetaDatabase));
     }
-    void Bind(const TextList& profiles) { slot->lMerger = profiles; }
+    void Bind(const TextList& profiles) { slot->boundProfiles = profiles; }
 };
 
 TEST_F(ListCommands, SetUserGivesALevelBelowTheSpeakersAndReplacesTheOldEntry) {
-    slot->lDB.Assign({"Admin 90", "bob 20", "Owner 100"});
+    slot->userDatabase.Assign({"Admin 90", "bob 20", "Owner 100"});
     Bind({"beta"});
     Outcome out = Run("Admin", "!setuser Bob 89");
     EXPECT_EQ(out.queued, QList<QByteArray>{"Access set: Bob => 89"});
     EXPECT_EQ(out.logged, QStringList{"00ff00:Admin added Bob with access 89 to the user database!"});
-    EXPECT_EQ(slot->lDB, (TextList{"Admin 90", "Owner 100", "Bob 89"}));
+    EXPECT_EQ(slot->userDatabase, (TextList{"Admin 90", "Owner 100", "Bob 89"}));
     EXPECT_EQ(Own(ListFileName::Database), "Admin 90\r\nOwner 100\r\nBob 89\r\n");
     EXPECT_EQ(File("beta", ListFileName::Database), Own(ListFileName::Database)) << "bound: overwritten, not merged";
 
@@ -41,9 +41,9 @@ TEST_F(ListCommands, SetUserGivesALevelBelowTheSpeakersAndReplacesTheOldEntry) {
 }
 
 TEST_F(ListCommands, NobodyChangesRemovesOrLocksAUserWithAsMuchAccessOrMore) {
-    slot->lDB.Assign({"Admin 90", "Peer 90", "Owner 100", "Mod 80", "Text none"});
+    slot->userDatabase.Assign({"Admin 90", "Peer 90", "Owner 100", "Mod 80", "Text none"});
     Bind({"beta"});
-    const QByteArray own = (SaveList(ProfileFile(dir.path(), "alpha", ListFileName::Database), slot->lDB.Entries()),
+    const QByteArray own = (SaveList(ProfileFile(dir.path(), "alpha", ListFileName::Database), slot->userDatabase.Entries()),
                             Own(ListFileName::Database));
     const QByteArray refused = "You cannot modify a user with the same or more access than you!";
     for (const char* line : {"!setuser Owner 50", "!setuser peer 10", "!deluser OWNER", "!deluser Peer",
@@ -53,8 +53,8 @@ TEST_F(ListCommands, NobodyChangesRemovesOrLocksAUserWithAsMuchAccessOrMore) {
         EXPECT_EQ(out.queued, QList<QByteArray>{refused});
         EXPECT_TRUE(out.logged.isEmpty());
     }
-    EXPECT_EQ(slot->lDB, (TextList{"Admin 90", "Peer 90", "Owner 100", "Mod 80", "Text none"}));
-    EXPECT_TRUE(slot->lLocked.isEmpty());
+    EXPECT_EQ(slot->userDatabase, (TextList{"Admin 90", "Peer 90", "Owner 100", "Mod 80", "Text none"}));
+    EXPECT_TRUE(slot->lockedNames.isEmpty());
     EXPECT_EQ(Own(ListFileName::Database), own);
     EXPECT_EQ(File("beta", ListFileName::Database), BetaDatabaseFile) << "nothing written to bound profiles";
 
@@ -65,12 +65,12 @@ TEST_F(ListCommands, NobodyChangesRemovesOrLocksAUserWithAsMuchAccessOrMore) {
 }
 
 TEST_F(ListCommands, DelUserRemovesTheFirstEntryAndAlwaysWritesTheBoundProfiles) {
-    slot->lDB.Assign({"Admin 90", "bob 10", "BOB 20"});
+    slot->userDatabase.Assign({"Admin 90", "bob 10", "BOB 20"});
     Bind({"beta"});
     Outcome out = Run("Admin", "!deluser Bob");
     EXPECT_EQ(out.queued, QList<QByteArray>{"Removed: Bob"});
     EXPECT_EQ(out.logged, QStringList{"ff0000:Admin removed Bob from the user database!"});
-    EXPECT_EQ(slot->lDB, (TextList{"Admin 90", "BOB 20"}));
+    EXPECT_EQ(slot->userDatabase, (TextList{"Admin 90", "BOB 20"}));
 
     ASSERT_TRUE(SaveList(ProfileFile(dir.path(), "beta", ListFileName::Database), BetaDatabase));
     out = Run("Admin", "!deluser nobody");
@@ -81,7 +81,7 @@ TEST_F(ListCommands, DelUserRemovesTheFirstEntryAndAlwaysWritesTheBoundProfiles)
 }
 
 TEST_F(ListCommands, LocksAreAddedAsTypedAndLiftedOneAtATime) {
-    slot->lDB.Assign({"Admin 90"});
+    slot->userDatabase.Assign({"Admin 90"});
     Outcome out = Run("Admin", "!lock Bob");
     EXPECT_EQ(out.queued, QList<QByteArray>{"Locked access: Bob"});
     EXPECT_EQ(out.logged, QStringList{"ff0000:Admin has locked Bob access to commands."});
@@ -91,9 +91,9 @@ TEST_F(ListCommands, LocksAreAddedAsTypedAndLiftedOneAtATime) {
     out = Run("Admin", "!dellock BOB");
     EXPECT_EQ(out.queued, QList<QByteArray>{"Unlocked: BOB"});
     EXPECT_EQ(out.logged, QStringList{"00ff00:Admin has unlocked BOB access to commands."});
-    EXPECT_TRUE(slot->lLocked.Contains("bob")) << "a second lock needs a second dellock";
+    EXPECT_TRUE(slot->lockedNames.Contains("bob")) << "a second lock needs a second dellock";
     Run("Admin", "!dellock bob");
-    EXPECT_FALSE(slot->lLocked.Contains("bob"));
+    EXPECT_FALSE(slot->lockedNames.Contains("bob"));
     EXPECT_EQ(Own(ListFileName::Locked), "");
 
     // On an empty list the name is never looked at; otherwise a missing one fails.
@@ -110,23 +110,23 @@ TEST_F(ListCommands, PermanentBansAreSavedHereAndInTheBoundProfiles) {
     EXPECT_EQ(out.logged, QStringList{"ff0000:Mod has permanently banned Bob from the current channel!"});
     EXPECT_EQ(Own(ListFileName::Banned), "Bob\r\n");
     EXPECT_EQ(File("beta", ListFileName::Banned), "Bob\r\n");
-    EXPECT_EQ(slot->bncs.BanCount, 0);
+    EXPECT_EQ(slot->moderation.banCount, 0);
 
-    slot->lBanned.Assign({"bob", "Bob", "carol"});
+    slot->bannedNames.Assign({"bob", "Bob", "carol"});
     out = Run("Mod", "!permdel bob");
     EXPECT_EQ(out.queued, (QList<QByteArray>{"Permanent ban removed: bob", "Permanent ban removed: bob"}));
     EXPECT_EQ(out.logged, (QStringList{"ff0000:Mod removed permament ban on user bob.",
                                        "ff0000:Mod removed permament ban on user bob."}));
-    EXPECT_EQ(slot->lBanned, TextList{"carol"});
+    EXPECT_EQ(slot->bannedNames, TextList{"carol"});
     EXPECT_EQ(File("beta", ListFileName::Banned), "carol\r\n");
 }
 
 TEST_F(ListCommands, TagsAndPhrasesAreKeptAsTypedAndRemovedInAnyLetterCase) {
     Run("Mod", "!tagban [x]");
     Run("Mod", "!tagban [x]");
-    EXPECT_EQ(slot->lTB, (TextList{"[x]", "[x]"}));
+    EXPECT_EQ(slot->tagBans, (TextList{"[x]", "[x]"}));
     EXPECT_EQ(Run("Mod", "!tagdel [X]").queued, QList<QByteArray>{"Tagban removed: [X]"});
-    EXPECT_EQ(slot->lTB, TextList{"[x]"});
+    EXPECT_EQ(slot->tagBans, TextList{"[x]"});
     Bind({"beta"});
     EXPECT_TRUE(Run("Mod", "!tagdel [y]").queued.isEmpty());
     EXPECT_EQ(File("beta", ListFileName::TagBan), "[x]\r\n") << "written though nothing was removed";
@@ -138,15 +138,15 @@ TEST_F(ListCommands, TagsAndPhrasesAreKeptAsTypedAndRemovedInAnyLetterCase) {
     out = Run("Mod", "!phrasedel BUY GOLD NOW");
     EXPECT_EQ(out.queued, QList<QByteArray>{"Phrase deleted: BUY GOLD NOW"});
     EXPECT_EQ(out.logged, QStringList{"ff0000:Mod has deleted a the phrase ''BUY GOLD NOW'' from the phraseban list."});
-    EXPECT_TRUE(slot->lPB.isEmpty());
+    EXPECT_TRUE(slot->phraseBans.isEmpty());
 
     // A single space adds the empty entry, which catches everyone until it is removed the same way.
     Run("Mod", "!tagban ");
     Run("Mod", "!phraseban ");
-    EXPECT_TRUE(slot->lTB.FoundIn("anyone"));
-    EXPECT_TRUE(slot->lPB.FoundIn("anything"));
+    EXPECT_TRUE(slot->tagBans.FoundIn("anyone"));
+    EXPECT_TRUE(slot->phraseBans.FoundIn("anything"));
     Run("Mod", "!phrasedel ");
-    EXPECT_FALSE(slot->lPB.FoundIn("anything"));
+    EXPECT_FALSE(slot->phraseBans.FoundIn("anything"));
     for (const char* line : {"!tagban", "!phraseban"})
         EXPECT_EQ(Run("Mod", line).queued, QList<QByteArray>{E}) << line;
 }
@@ -154,7 +154,7 @@ TEST_F(ListCommands, TagsAndPhrasesAreKeptAsTypedAndRemovedInAnyLetterCase) {
 TEST_F(ListCommands, AFailedSaveEndsInTheErrorReplyAfterWhatWasDone) {
     QString error;
     ASSERT_EQ(CreateProfile(dir.path(), "gamma", &error), "gamma");
-    slot->lDB.Assign({"Admin 90"});
+    slot->userDatabase.Assign({"Admin 90"});
     Bind({"beta", "gone", "gamma"});
     const Outcome out = Run("Admin", "!setuser bob 10");
     EXPECT_EQ(out.queued, (QList<QByteArray>{"Access set: bob => 10", E}));
@@ -178,12 +178,12 @@ TEST_F(ListCommands, BoundProfilesTakeChangesOnlyFromTheirOwnTrustedUsers) {
     Outcome out = Run("Admin", "!bind beta gamma");
     EXPECT_EQ(out.queued, QList<QByteArray>{E});
     EXPECT_EQ(out.logged, QStringList{"ff0000:The profile \"gamma\" refused the change: Admin has less than 90 access there."});
-    EXPECT_TRUE(slot->lMerger.isEmpty()) << "nothing bound";
+    EXPECT_TRUE(slot->boundProfiles.isEmpty()) << "nothing bound";
     EXPECT_EQ(Own(ListFileName::Binded), "");
 
     EXPECT_EQ(Run("Admin", "!bind beta").queued,
               QList<QByteArray>{"The entered profiles now have their databases binded to this one."});
-    EXPECT_EQ(slot->lMerger, TextList{"beta"});
+    EXPECT_EQ(slot->boundProfiles, TextList{"beta"});
 
     // Bound by hand (or while the levels were others): the save asks each profile again.
     Bind({"beta", "gamma"});

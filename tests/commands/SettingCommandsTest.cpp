@@ -38,14 +38,14 @@ TEST_F(SettingCommands, SwitchesAreWrittenAndTakeEffectAtTheNextEvent) {
         EXPECT_EQ(Stored(c.key), c.value);
     }
     EXPECT_EQ(Stored("Ping Ban"), "False") << "a limit leaves the switch alone";
-    EXPECT_TRUE(slot->tmrFlood.isActive());
+    EXPECT_TRUE(slot->floodTimer.isActive());
     Run("Mod", "!floodban off");
-    EXPECT_FALSE(slot->tmrFlood.isActive());
+    EXPECT_FALSE(slot->floodTimer.isActive());
 
     // At once: the next join reads the file.
     Join("a#b");
     Barrier();
-    EXPECT_EQ(slot->bncs.LastJoined, "a#b");
+    EXPECT_EQ(slot->moderation.lastJoined, "a#b");
     Run("Mod", "!hashban on");
     Join("c#d");
     Barrier();
@@ -85,9 +85,9 @@ TEST_F(SettingCommands, TheQueueWaitIsCheckedBeforeItIsWritten) {
               "The queue will now wait 1.5 milliseconds before it responds to a command.");
     // Whatever the command stores, loading the profile can use.
     QSignalSpy failed(&host, &BotHost::ProfileLoadFailed);
-    slot->lQueue.Clear(); // an idle queue takes the wait at once
+    slot->outputQueue.Clear(); // an idle queue takes the wait at once
     EXPECT_TRUE(LoadProfile(host, 1, "alpha", false));
-    EXPECT_EQ(slot->tmrQueue.interval(), 2);
+    EXPECT_EQ(slot->queueTimer.interval(), 2);
     EXPECT_EQ(failed.count(), 0);
 }
 
@@ -97,22 +97,22 @@ TEST_F(SettingCommands, SettingTheQueueWaitNeverStretchesARunningCountdown) {
     HoldQueue(false);
     for (const char* line : {"one", "two", "three"})
         host.QueueLine(1, line);
-    ASSERT_TRUE(slot->tmrQueue.isActive());
+    ASSERT_TRUE(slot->queueTimer.isActive());
     HoldQueue(true);
-    const int before = slot->tmrQueue.remainingTime();
+    const int before = slot->queueTimer.remainingTime();
     Run("Admin", "!queue 20000");
-    EXPECT_LE(slot->tmrQueue.remainingTime(), before);
+    EXPECT_LE(slot->queueTimer.remainingTime(), before);
     ASSERT_TRUE(WriteIniValue("Settings", "Queue Wait", "60000", host.SettingsPath(1)));
     Run("Admin", "!reload");
-    EXPECT_LE(slot->tmrQueue.remainingTime(), before);
+    EXPECT_LE(slot->queueTimer.remainingTime(), before);
     HoldQueue(false);
     ASSERT_TRUE(WaitUntil([&] { return bnet.chat.contains("one") && bnet.chat.contains("two"); }, 5000));
-    EXPECT_EQ(slot->tmrQueue.interval(), OutputQueue::Pace(5)) << "the pace the last reply set";
+    EXPECT_EQ(slot->queueTimer.interval(), OutputQueue::Pace(5)) << "the pace the last reply set";
 }
 
 TEST_F(SettingCommands, SetTriggerStoresTheTriggerAndTheBotAnswersToIt) {
     EXPECT_EQ(Run("Admin", "!settrigger .").queued, QList<QByteArray>{"Trigger set: ."});
-    EXPECT_EQ(slot->bncs.Trigger, ".");
+    EXPECT_EQ(slot->moderation.trigger, ".");
     EXPECT_EQ(Stored("Trigger"), ".");
     EXPECT_EQ(Run("Reader", ".ver").queued.size(), 1);
     EXPECT_TRUE(Run("Reader", "!ver").queued.isEmpty());
@@ -134,8 +134,8 @@ TEST_F(SettingCommands, ClearQueueDropsEverythingWaitingAndAnswersFirst) {
     const Outcome out = Run("Friend", "!cq");
     EXPECT_EQ(Queued(), QList<QByteArray>{"Queue cleared!"});
     EXPECT_EQ(out.logged, QStringList{"00ff00:Friend has cleared the Load Ban queue!"});
-    EXPECT_TRUE(slot->tmrQueue.isActive()) << "the reply started the timer again";
-    EXPECT_EQ(slot->tmrQueue.interval(), 500);
+    EXPECT_TRUE(slot->queueTimer.isActive()) << "the reply started the timer again";
+    EXPECT_EQ(slot->queueTimer.interval(), 500);
 }
 
 TEST_F(SettingCommands, ReloadReadsTheSettingsAndEveryListAgain) {
@@ -150,14 +150,14 @@ TEST_F(SettingCommands, ReloadReadsTheSettingsAndEveryListAgain) {
     const Outcome out = Run("Admin", "!reload");
     EXPECT_EQ(out.queued, QList<QByteArray>{"Reloaded settings and databases!"});
     EXPECT_EQ(out.logged, QStringList{"00ff00:Admin has reloaded all files!"});
-    EXPECT_EQ(slot->bncs.Trigger, "?");
-    EXPECT_EQ(slot->lDB.CountOf("newbie"), 1);
-    EXPECT_TRUE(slot->lTB.FoundIn("a[t]"));
-    EXPECT_TRUE(slot->lPB.FoundIn("P"));
-    EXPECT_TRUE(slot->lLocked.Contains("L"));
-    EXPECT_TRUE(slot->lBanned.Contains("B"));
-    EXPECT_EQ(slot->lMerger, TextList{"beta"});
-    EXPECT_FALSE(slot->lDB.IndexOf("Owner").has_value()) << "the old list is gone";
+    EXPECT_EQ(slot->moderation.trigger, "?");
+    EXPECT_EQ(slot->userDatabase.CountOf("newbie"), 1);
+    EXPECT_TRUE(slot->tagBans.FoundIn("a[t]"));
+    EXPECT_TRUE(slot->phraseBans.FoundIn("P"));
+    EXPECT_TRUE(slot->lockedNames.Contains("L"));
+    EXPECT_TRUE(slot->bannedNames.Contains("B"));
+    EXPECT_EQ(slot->boundProfiles, TextList{"beta"});
+    EXPECT_FALSE(slot->userDatabase.IndexOf("Owner").has_value()) << "the old list is gone";
 }
 
 TEST_F(SettingCommands, LoadConnectAndBindAddressOtherProfilesByName) {
@@ -187,17 +187,17 @@ TEST_F(SettingCommands, LoadConnectAndBindAddressOtherProfilesByName) {
 
     EXPECT_EQ(Run("Owner", "!connect ALPHA").queued, QList<QByteArray>{"That profile is already connected!"});
     EXPECT_EQ(Run("Owner", "!connect Beta").queued, QList<QByteArray>{"Connecting bot: Beta"});
-    EXPECT_TRUE(host.Slot(2)->rtbLog.data(host.Slot(2)->rtbLog.index(host.Slot(2)->rtbLog.rowCount() - 1))
+    EXPECT_TRUE(host.Slot(2)->activityLog.data(host.Slot(2)->activityLog.index(host.Slot(2)->activityLog.rowCount() - 1))
                     .toString()
                     .contains("(2) Connecting..."));
-    EXPECT_TRUE(host.Slot(2)->lQueue.isEmpty()) << "replies go to the commanding slot";
+    EXPECT_TRUE(host.Slot(2)->outputQueue.isEmpty()) << "replies go to the commanding slot";
 
     EXPECT_EQ(Run("Admin", "!bind GAMMA beta delta").queued,
               QList<QByteArray>{"The entered profiles now have their databases binded to this one."});
-    EXPECT_EQ(slot->lMerger, (TextList{"beta", "gamma"})) << "in tab order";
+    EXPECT_EQ(slot->boundProfiles, (TextList{"beta", "gamma"})) << "in tab order";
     EXPECT_EQ(Own(ListFileName::Binded), "beta\r\ngamma\r\n");
     Run("Admin", "!bind delta");
-    EXPECT_EQ(slot->lMerger, (TextList{"beta", "gamma"}));
+    EXPECT_EQ(slot->boundProfiles, (TextList{"beta", "gamma"}));
 }
 
 TEST_F(SettingCommands, InviteNeedsWarcraftIIIExactly) {

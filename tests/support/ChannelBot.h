@@ -42,7 +42,7 @@ protected:
         slot = host.Slot(1);
         HoldQueue(true);
         host.MenuConnect();
-        ASSERT_TRUE(WaitUntil([&] { return slot->lvChannel.rowCount() > 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return slot->roster.rowCount() > 0; }));
         Barrier();
     }
 
@@ -59,9 +59,9 @@ protected:
     void Barrier() { KeepAliveBarrier(server); }
 
     // The queue's timer still runs, but its ticks send nothing while held.
-    void HoldQueue(bool hold) { slot->tmrQueue.blockSignals(hold); }
+    void HoldQueue(bool hold) { slot->queueTimer.blockSignals(hold); }
 
-    QList<QByteArray> Queued() const { return slot->lQueue.Lines(); }
+    QList<QByteArray> Queued() const { return slot->outputQueue.Lines(); }
     // What the bot said at once (not through the queue) since the last call.
     QList<QByteArray> SaidAtOnce() {
         const QList<QByteArray> said = bnet.chat.mid(m_saidSeen);

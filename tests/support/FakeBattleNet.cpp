@@ -3,7 +3,7 @@
 #include "client/HashData.h"
 #include "packet/Conversions.h"
 #include "packet/PacketBuilder.h"
-#include "packet/clsPacketDebuffer.h"
+#include "packet/MessageReader.h"
 
 FakeBattleNet::FakeBattleNet(ScriptedChatServer* server) : m_server(server) {
     server->onFrame = [this](const ReceivedFrame& frame) { OnFrame(frame); };
@@ -29,8 +29,8 @@ QByteArray FakeBattleNet::ChatEvent(qint32 id, qint32 flags, qint32 ping, const 
 }
 
 void FakeBattleNet::OnFrame(const ReceivedFrame& frame) {
-    clsPacketDebuffer in;
-    in.DebuffPacket(frame.body);
+    MessageReader in;
+    in.Load(frame.body);
     switch (frame.id) {
     case 0x50: {
         m_product = frame.body.mid(8, 4);
@@ -45,10 +45,10 @@ void FakeBattleNet::OnFrame(const ReceivedFrame& frame) {
         break;
     }
     case 0x3A: {
-        const qint32 clientToken = in.DebuffDWORD();
-        const qint32 token = in.DebuffDWORD();
-        const QByteArray proof = in.DebuffRaw(20);
-        const QByteArray name = in.DebuffNTString();
+        const qint32 clientToken = in.ReadDWORD();
+        const qint32 token = in.ReadDWORD();
+        const QByteArray proof = in.ReadBytes(20);
+        const QByteArray name = in.ReadNTString();
         const auto it = accounts.constFind(name.toLower());
         if (it == accounts.constEnd()) {
             m_server->Send(0x3A, MakeDWORD(1) + '\0');
@@ -70,8 +70,8 @@ void FakeBattleNet::OnFrame(const ReceivedFrame& frame) {
         break;
     }
     case 0x53: {
-        const QByteArray clientKey = in.DebuffRaw(32);
-        const QByteArray name = in.DebuffNTString();
+        const QByteArray clientKey = in.ReadBytes(32);
+        const QByteArray name = in.ReadNTString();
         const auto it = accounts.constFind(name.toLower());
         if (it == accounts.constEnd()) {
             m_server->Send(0x53, MakeDWORD(1) + QByteArray(64, '\0'));
@@ -89,7 +89,7 @@ void FakeBattleNet::OnFrame(const ReceivedFrame& frame) {
         break;
     }
     case 0x54: {
-        const QByteArray proof = in.DebuffRaw(20);
+        const QByteArray proof = in.ReadBytes(20);
         const auto it = accounts.constFind(m_war3Name.toLower());
         const bool good = it != accounts.constEnd() &&
                           (m_war3 ? proof == m_war3->ExpectedClientProof() : proof == it->passwordHash);
@@ -102,8 +102,8 @@ void FakeBattleNet::OnFrame(const ReceivedFrame& frame) {
         break;
     }
     case 0x0C: {
-        in.DebuffDWORD();
-        const QByteArray name = in.DebuffNTString();
+        in.ReadDWORD();
+        const QByteArray name = in.ReadNTString();
         if (!loggedOnAs.isEmpty() && name.toLower() != channel.toLower())
             JoinChannel(name);
         break;
@@ -117,8 +117,8 @@ void FakeBattleNet::OnFrame(const ReceivedFrame& frame) {
     case 0x3D: {
         if (!loggedOnAs.isEmpty())
             break; // like the real servers: only before the logon, ignored after it
-        const QByteArray hash = in.DebuffRaw(20);
-        const QByteArray name = in.DebuffNTString();
+        const QByteArray hash = in.ReadBytes(20);
+        const QByteArray name = in.ReadNTString();
         if (accounts.contains(name.toLower())) {
             m_server->Send(0x3D, MakeDWORD(4));
             break;
@@ -130,11 +130,11 @@ void FakeBattleNet::OnFrame(const ReceivedFrame& frame) {
     case 0x31: {
         if (!loggedOnAs.isEmpty())
             break;
-        const qint32 clientToken = in.DebuffDWORD();
-        const qint32 token = in.DebuffDWORD();
-        const QByteArray oldProof = in.DebuffRaw(20);
-        const QByteArray newHash = in.DebuffRaw(20);
-        const QByteArray name = in.DebuffNTString();
+        const qint32 clientToken = in.ReadDWORD();
+        const qint32 token = in.ReadDWORD();
+        const QByteArray oldProof = in.ReadBytes(20);
+        const QByteArray newHash = in.ReadBytes(20);
+        const QByteArray name = in.ReadNTString();
         auto it = accounts.find(name.toLower());
         const bool good = it != accounts.end() && token == serverToken &&
                           oldProof == HashData(MakeDWORD(clientToken) + MakeDWORD(serverToken) + it->passwordHash);

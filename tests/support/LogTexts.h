@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bot/ActivityLog.h"
+#include "bot/log/ActivityLog.h"
 
 #include <QStringList>
 

@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        send = Find<QLineEdit>("txtSend");
+        send = Find<QLineEdit>("inputLine");
         ASSERT_TRUE(send);
         QString error;
         ASSERT_EQ(CreateProfile(folder.path(), "alpha", &error), "alpha");
@@ -31,7 +31,7 @@ protected:
 
     void LoadAndConnect() {
         ASSERT_EQ(LoadNewProfile(host, "alpha"), 1);
-        Trigger("mnuConnect");
+        Trigger("connectAction");
         ASSERT_TRUE(WaitUntil([&] { return !bnet.channel.isEmpty(); }));
     }
 
@@ -50,12 +50,12 @@ protected:
 TEST_F(ConsoleTest, WithoutAProfileEnterLeavesTheText) {
     Type("hello");
     EXPECT_EQ(send->text(), "hello");
-    EXPECT_EQ(host.Slot(0)->rtbLog.rowCount(), 0);
+    EXPECT_EQ(host.Slot(0)->activityLog.rowCount(), 0);
 }
 
 TEST_F(ConsoleTest, TextIsSaidInTheChannelAsTypedAndNeverRunAsACommand) {
     ASSERT_NO_FATAL_FAILURE(LoadAndConnect());
-    host.Slot(1)->lDB.Assign({"halcyonbot 100"});
+    host.Slot(1)->userDatabase.Assign({"halcyonbot 100"});
     Type("!ban x");
     EXPECT_EQ(send->text(), "");
     Type(QString::fromUtf8("gr\xc3\xbc\xc3\x9f" "e"));
@@ -63,8 +63,8 @@ TEST_F(ConsoleTest, TextIsSaidInTheChannelAsTypedAndNeverRunAsACommand) {
     Type("say /trigger . later");
     KeepAliveBarrier(server);
     EXPECT_EQ(bnet.chat, (QList<QByteArray>{"!ban x", "gr\xc3\xbc\xc3\x9f" "e", "/trigger", "say /trigger . later"}));
-    EXPECT_TRUE(host.Slot(1)->lQueue.isEmpty());
-    EXPECT_TRUE(LogTexts(host.Slot(1)->rtbLog).contains("(1) You: !ban x"));
+    EXPECT_TRUE(host.Slot(1)->outputQueue.isEmpty());
+    EXPECT_TRUE(LogTexts(host.Slot(1)->activityLog).contains("(1) You: !ban x"));
 }
 
 TEST_F(ConsoleTest, TriggerAndMasterChangeTheSelectedProfile) {
@@ -72,19 +72,19 @@ TEST_F(ConsoleTest, TriggerAndMasterChangeTheSelectedProfile) {
     Type("/TRIGGER .");
     EXPECT_EQ(send->text(), "");
     EXPECT_EQ(ReadIniValue("Settings", "Trigger", Settings("alpha")), ".");
-    EXPECT_EQ(host.Slot(1)->bncs.Trigger, ".");
-    EXPECT_EQ(LogTexts(host.Slot(1)->rtbLog).constLast(), "The trigger for this profile has been set!");
+    EXPECT_EQ(host.Slot(1)->moderation.trigger, ".");
+    EXPECT_EQ(LogTexts(host.Slot(1)->activityLog).constLast(), "The trigger for this profile has been set!");
 
     Type("/trigger ");
-    EXPECT_EQ(host.Slot(1)->bncs.Trigger, "") << "an empty trigger: only the two backslashes start commands";
+    EXPECT_EQ(host.Slot(1)->moderation.trigger, "") << "an empty trigger: only the two backslashes start commands";
 
     Type("/master Bob");
     Type("/master ");
-    EXPECT_EQ(host.Slot(1)->lDB, (TextList{"bob 100", " 100"}));
+    EXPECT_EQ(host.Slot(1)->userDatabase, (TextList{"bob 100", " 100"}));
     QFile db(ProfileFile(folder.path(), "alpha", ListFileName::Database));
     ASSERT_TRUE(db.open(QIODevice::ReadOnly));
     EXPECT_EQ(db.readAll(), "bob 100\r\n 100\r\n");
-    EXPECT_EQ(LogTexts(host.Slot(1)->rtbLog).constLast(), "Added a Master to the database!");
+    EXPECT_EQ(LogTexts(host.Slot(1)->activityLog).constLast(), "Added a Master to the database!");
 }
 
 } // namespace

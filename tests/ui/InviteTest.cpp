@@ -5,7 +5,7 @@
 
 #include "packet/Conversions.h"
 #include "profiles/IniFile.h"
-#include "ui/frmInvite.h"
+#include "ui/ClanInvitationDialog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -25,16 +25,16 @@ protected:
             ASSERT_TRUE(WriteIniValue("Login", "Server", servers[i].Address(), Settings(names[i])));
             ASSERT_TRUE(WriteIniValue("Login", "Verbyte", "D3", Settings(names[i])));
         }
-        auto* tabs = Find<QTabBar>("Profiles");
+        auto* tabs = Find<QTabBar>("profileTabs");
         ASSERT_TRUE(tabs);
         for (int i = 0; i < 2; ++i) {
             tabs->setCurrentIndex(i);
-            Trigger("mnuConnect");
+            Trigger("connectAction");
             ASSERT_TRUE(servers[i].WaitForFrame(0x50)) << i;
         }
-        invite = Window<frmInvite>();
+        invite = Window<ClanInvitationDialog>();
         ASSERT_TRUE(invite);
-        info = Find<QLabel>("lblInfo", invite);
+        info = Find<QLabel>("infoLabel", invite);
         ASSERT_TRUE(info);
     }
 
@@ -45,7 +45,7 @@ protected:
     }
 
     ScriptedChatServer servers[2];
-    frmInvite* invite = nullptr;
+    ClanInvitationDialog* invite = nullptr;
     QLabel* info = nullptr;
 };
 
@@ -55,7 +55,7 @@ TEST_F(InviteTest, ButtonsAnswerThroughTheBotThatWasInvited) {
         int server;
         const char* button;
         quint8 response;
-    } cases[] = {{1, "cmdAccept", 6}, {0, "cmdNope", 4}, {1, "cmdNope", 4}, {0, "cmdAccept", 6}};
+    } cases[] = {{1, "acceptButton", 6}, {0, "declineButton", 4}, {1, "declineButton", 4}, {0, "acceptButton", 6}};
     qint32 cookie = 0x0A000000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);

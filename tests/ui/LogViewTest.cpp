@@ -1,6 +1,6 @@
 #include "support/Wait.h"
 
-#include "bot/ActivityLog.h"
+#include "bot/log/ActivityLog.h"
 #include "ui/LogView.h"
 
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 #include "profiles/IniFile.h"
 #include "ui/LogView.h"
 #include "ui/RosterView.h"
-#include "ui/frmAbout.h"
-#include "ui/frmProfiles.h"
-#include "ui/frmSetup.h"
+#include "ui/AboutDialog.h"
+#include "ui/ProfileLoaderDialog.h"
+#include "ui/ProfileSetupDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,25 +24,25 @@ using namespace LogColour;
 namespace {
 
 // The slots whose log and channel list are on show.
-std::pair<int, int> SlotsOnShow(frmMain& window, BotHost& host) {
-    auto* logs = window.findChild<QStackedWidget*>("rtbLogs");
-    auto* rosters = window.findChild<QStackedWidget*>("lvChannels");
+std::pair<int, int> SlotsOnShow(MainWindow& window, BotHost& host) {
+    auto* logs = window.findChild<QStackedWidget*>("logViews");
+    auto* rosters = window.findChild<QStackedWidget*>("rosterViews");
     auto* log = qobject_cast<LogView*>(logs->currentWidget());
     auto* roster = qobject_cast<RosterView*>(rosters->currentWidget());
     int logSlot = -1, rosterSlot = -1;
     for (int slot = 0; slot <= host.SlotCount(); ++slot) {
-        if (log && log->Log() == &host.Slot(slot)->rtbLog)
+        if (log && log->Log() == &host.Slot(slot)->activityLog)
             logSlot = slot;
-        if (roster && roster->Model() == &host.Slot(slot)->lvChannel)
+        if (roster && roster->Model() == &host.Slot(slot)->roster)
             rosterSlot = slot;
     }
     return {logSlot, rosterSlot};
 }
 
 // A main window that believes the desktop has a tray.
-class TrayWindow : public frmMain {
+class TrayWindow : public MainWindow {
 public:
-    using frmMain::frmMain;
+    using MainWindow::MainWindow;
 
 protected:
     bool TrayAvailable() const override { return true; }
@@ -55,7 +55,7 @@ TEST_F(UiTest, StartupLinesGoToSlotZeroWhichShowsWithoutTabs) {
     startup.Start();
     ASSERT_TRUE(WaitUntil([&] { return startup.IsFinished(); }, 10000));
 
-    const ActivityLog& log = host.Slot(0)->rtbLog;
+    const ActivityLog& log = host.Slot(0)->activityLog;
     EXPECT_EQ(LogTexts(log),
               QStringList({"(BOT) Welcome to Halcyon v0.6.0!", "", "(BOT) Halcyon News:", ""}));
     EXPECT_EQ(log.RowRuns(0).value(0).colour, Green);
@@ -70,11 +70,11 @@ TEST_F(UiTest, MenuItemsWithoutAProfileExplainInTheStartupLog) {
         const char* action;
         const char* line; // nullptr: nothing written
     } cases[] = {
-        {"mnuConnect", "(BOT) Load a profile before you attempt to connect!"},
-        {"mnuSetup", "(BOT) You must load a profile before loading the setup menu."},
-        {"mnuDisconnect", nullptr},
+        {"connectAction", "(BOT) Load a profile before you attempt to connect!"},
+        {"setupAction", "(BOT) You must load a profile before loading the setup menu."},
+        {"disconnectAction", nullptr},
     };
-    const ActivityLog& log = host.Slot(0)->rtbLog;
+    const ActivityLog& log = host.Slot(0)->activityLog;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
         const int before = log.rowCount();
@@ -89,14 +89,14 @@ TEST_F(UiTest, MenuItemsWithoutAProfileExplainInTheStartupLog) {
         EXPECT_EQ(runs[0].colour, Red);
         EXPECT_EQ(runs[0].text, QString::fromLatin1(c.line));
     }
-    EXPECT_FALSE(Window<frmSetup>()->isVisible());
+    EXPECT_FALSE(Window<ProfileSetupDialog>()->isVisible());
     EXPECT_EQ(host.SlotCount(), 0);
 }
 
 TEST_F(UiTest, TabsFollowTheLoadedProfilesAndAClickRereadsTheProfile) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto* tabs = Find<QTabBar>("Profiles");
+    auto* tabs = Find<QTabBar>("profileTabs");
     ASSERT_TRUE(tabs);
 
     ASSERT_EQ(CreateAndLoad("alpha"), 1);
@@ -124,8 +124,8 @@ TEST_F(UiTest, TabsFollowTheLoadedProfilesAndAClickRereadsTheProfile) {
 TEST_F(UiTest, TabKeysSelectAndRereadLikeAClick) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    auto* tabs = Find<QTabBar>("Profiles");
-    auto* send = Find<QLineEdit>("txtSend");
+    auto* tabs = Find<QTabBar>("profileTabs");
+    auto* send = Find<QLineEdit>("inputLine");
     ASSERT_TRUE(tabs && send);
     for (const char* name : {"alpha", "beta", "gamma"})
         CreateAndLoad(name);
@@ -167,7 +167,7 @@ TEST_F(UiTest, TabKeysSelectAndRereadLikeAClick) {
 TEST_F(UiTest, ARightClickOnATabChangesNeitherTheViewsNorWhatTheMenusActOn) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto* tabs = Find<QTabBar>("Profiles");
+    auto* tabs = Find<QTabBar>("profileTabs");
     ASSERT_EQ(CreateAndLoad("alpha"), 1);
     ASSERT_EQ(CreateAndLoad("beta"), 2);
     QSignalSpy reads(&host, &BotHost::ProfileSettingsRead);
@@ -180,17 +180,17 @@ TEST_F(UiTest, ARightClickOnATabChangesNeitherTheViewsNorWhatTheMenusActOn) {
 
     // The menus act on the slot on show.
     ASSERT_TRUE(WriteIniValue("Login", "Server", "127.0.0.1:1", Settings("alpha")));
-    Trigger("mnuConnect");
-    EXPECT_TRUE(LogTexts(host.Slot(1)->rtbLog).contains("(1) Connecting..."));
-    EXPECT_FALSE(LogTexts(host.Slot(2)->rtbLog).contains("(2) Connecting..."));
-    Trigger("mnuDisconnect");
+    Trigger("connectAction");
+    EXPECT_TRUE(LogTexts(host.Slot(1)->activityLog).contains("(1) Connecting..."));
+    EXPECT_FALSE(LogTexts(host.Slot(2)->activityLog).contains("(2) Connecting..."));
+    Trigger("disconnectAction");
 }
 
 TEST_F(UiTest, ProfileThatFailsToLoadShowsTheError) {
     window.show();
     ASSERT_EQ(CreateAndLoad("broken"), 1);
     ASSERT_TRUE(WriteIniValue("Settings", "Queue Wait", "soon", Settings("broken")));
-    auto* tabs = Find<QTabBar>("Profiles");
+    auto* tabs = Find<QTabBar>("profileTabs");
     ASSERT_TRUE(tabs);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     EXPECT_EQ(TakeMessageBox(), "Halcyon Error|There was an error loading your profile settings.  This may of "
@@ -203,9 +203,9 @@ TEST_F(UiTest, MenusHoldTheirItemsWithMnemonics) {
         const char* name;
         const char* text;
     } items[] = {
-        {"mnuBot", "mnuConnect", "&Connect"},        {"mnuBot", "mnuDisconnect", "&Disconnect"},
-        {"mnuProfiles", "mnuLoader", "Profile &Loader"}, {"mnuProfiles", "mnuSetup", "Profile &Setup"},
-        {nullptr, "mnuTray", "&Tray"},               {nullptr, "mnuAbout", "&About"},
+        {"botMenu", "connectAction", "&Connect"},        {"botMenu", "disconnectAction", "&Disconnect"},
+        {"profilesMenu", "loaderAction", "Profile &Loader"}, {"profilesMenu", "setupAction", "Profile &Setup"},
+        {nullptr, "trayAction", "&Tray"},               {nullptr, "aboutAction", "&About"},
     };
     auto* bar = window.menuBar();
     for (const auto& item : items) {
@@ -217,12 +217,12 @@ TEST_F(UiTest, MenusHoldTheirItemsWithMnemonics) {
         ASSERT_TRUE(holder);
         EXPECT_TRUE(holder->actions().contains(action));
     }
-    EXPECT_EQ(Find<QMenu>("mnuBot")->title(), "&Bot");
-    EXPECT_EQ(Find<QMenu>("mnuProfiles")->title(), "&Profiles");
+    EXPECT_EQ(Find<QMenu>("botMenu")->title(), "&Bot");
+    EXPECT_EQ(Find<QMenu>("profilesMenu")->title(), "&Profiles");
 }
 
 TEST_F(UiTest, InputLineIsGreyWithWhiteText) {
-    auto* send = Find<QLineEdit>("txtSend");
+    auto* send = Find<QLineEdit>("inputLine");
     ASSERT_TRUE(send);
     EXPECT_EQ(send->palette().color(QPalette::Base), QColor(128, 128, 128));
     EXPECT_EQ(send->palette().color(QPalette::Text), QColor(Qt::white));
@@ -231,7 +231,7 @@ TEST_F(UiTest, InputLineIsGreyWithWhiteText) {
 TEST_F(UiTest, WithoutATrayTheWindowIsOnlyMinimised) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the offscreen desktop has no tray";
     window.show();
-    Trigger("mnuTray");
+    Trigger("trayAction");
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isMinimized());
 }
@@ -244,7 +244,7 @@ TEST(TrayTest, TrayHidesTheWindowAndItsIconBringsItBack) {
     auto* tray = window.findChild<QSystemTrayIcon*>();
     ASSERT_TRUE(tray);
 
-    window.findChild<QAction*>("mnuTray")->trigger();
+    window.findChild<QAction*>("trayAction")->trigger();
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(tray->isVisible());
     EXPECT_EQ(tray->toolTip(), "Halcyon");
@@ -257,10 +257,10 @@ TEST(TrayTest, TrayHidesTheWindowAndItsIconBringsItBack) {
 
 TEST_F(UiTest, ClosingTheMainWindowClosesTheOthers) {
     window.show();
-    Trigger("mnuLoader");
-    Trigger("mnuAbout");
-    auto* loader = Window<frmProfiles>();
-    auto* about = Window<frmAbout>();
+    Trigger("loaderAction");
+    Trigger("aboutAction");
+    auto* loader = Window<ProfileLoaderDialog>();
+    auto* about = Window<AboutDialog>();
     ASSERT_TRUE(loader->isVisible());
     ASSERT_TRUE(about->isVisible());
     EXPECT_EQ(about->windowTitle(), "About Halcyon");
@@ -280,9 +280,9 @@ TEST_F(UiTest, QuitRequestClosesTheWindow) {
 TEST_F(UiTest, CtrlFFindsInTheShownLogAndEscapeClosesTheBar) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    auto* send = Find<QLineEdit>("txtSend");
+    auto* send = Find<QLineEdit>("inputLine");
     auto* bar = Find<QWidget>("FindBar");
-    auto* view = qobject_cast<LogView*>(Find<QStackedWidget>("rtbLogs")->currentWidget());
+    auto* view = qobject_cast<LogView*>(Find<QStackedWidget>("logViews")->currentWidget());
     ASSERT_TRUE(send && bar && view);
     // Matches at rows 10, 200 and 390, with far more rows than the view shows.
     for (int row = 0; row < 400; ++row)
@@ -293,7 +293,7 @@ TEST_F(UiTest, CtrlFFindsInTheShownLogAndEscapeClosesTheBar) {
     EXPECT_FALSE(bar->isVisible());
 
     QTest::keyClick(send, Qt::Key_F, Qt::ControlModifier);
-    auto* text = Find<QLineEdit>("txtFind");
+    auto* text = Find<QLineEdit>("findText");
     ASSERT_TRUE(bar->isVisible());
     ASSERT_TRUE(text->hasFocus());
     QTest::keyClicks(text, "NEEDLE");
@@ -311,13 +311,13 @@ TEST_F(UiTest, CtrlFFindsInTheShownLogAndEscapeClosesTheBar) {
         EXPECT_GE(press.row, view->FirstVisibleRow()) << "in sight";
         EXPECT_LT(press.row, view->FirstVisibleRow() + view->RowsInSight());
     }
-    EXPECT_EQ(Find<QLabel>("lblFound")->text(), "");
+    EXPECT_EQ(Find<QLabel>("foundLabel")->text(), "");
 
     text->selectAll();
     QTest::keyClicks(text, "absent");
     QTest::keyClick(text, Qt::Key_Return);
     EXPECT_EQ(view->MatchRow(), -1);
-    EXPECT_EQ(Find<QLabel>("lblFound")->text(), "Not found");
+    EXPECT_EQ(Find<QLabel>("foundLabel")->text(), "Not found");
 
     QTest::keyClick(text, Qt::Key_Escape);
     EXPECT_FALSE(bar->isVisible());

@@ -2,9 +2,9 @@
 
 #include "profiles/IniFile.h"
 #include "profiles/ProfileName.h"
-#include "ui/frmCreate.h"
-#include "ui/frmProfiles.h"
-#include "ui/frmSetup.h"
+#include "ui/CreateProfileDialog.h"
+#include "ui/ProfileLoaderDialog.h"
+#include "ui/ProfileSetupDialog.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -41,10 +41,10 @@ protected:
         QString error;
         for (const char* name : {"guard", "watch"})
             ASSERT_FALSE(CreateProfile(folder.path(), name, &error).isEmpty()) << error.toStdString();
-        Trigger("mnuLoader");
-        loader = Window<frmProfiles>();
+        Trigger("loaderAction");
+        loader = Window<ProfileLoaderDialog>();
         ASSERT_TRUE(loader && loader->isVisible());
-        list = Find<QListWidget>("lProfiles", loader);
+        list = Find<QListWidget>("profileList", loader);
         ASSERT_TRUE(list);
     }
 
@@ -59,34 +59,34 @@ protected:
             QTest::mouseClick(b, Qt::LeftButton);
     }
 
-    frmProfiles* loader = nullptr;
+    ProfileLoaderDialog* loader = nullptr;
     QListWidget* list = nullptr;
 };
 
 TEST_F(LoaderTest, LoadsTheSelectedProfileIntoANewTabOnce) {
     EXPECT_EQ(loader->windowTitle(), "Profile Loader");
     EXPECT_EQ(Entries(list), QStringList({"guard", "watch"}));
-    auto* tabs = Find<QTabBar>("Profiles");
+    auto* tabs = Find<QTabBar>("profileTabs");
 
     ASSERT_NO_FATAL_FAILURE(Select("guard", Qt::ControlModifier));
     ASSERT_TRUE(list->selectedItems().isEmpty());
-    Click(loader, "cmdLoad"); // nothing selected
+    Click(loader, "loadButton"); // nothing selected
     EXPECT_EQ(host.SlotCount(), 0);
 
     ASSERT_NO_FATAL_FAILURE(Select("watch"));
-    Click(loader, "cmdLoad");
+    Click(loader, "loadButton");
     ASSERT_EQ(host.SlotCount(), 1);
     ASSERT_EQ(tabs->count(), 1);
     EXPECT_EQ(tabs->tabText(0), "watch");
-    EXPECT_EQ(LogTexts(host.Slot(1)->rtbLog).value(0), "Loaded profile.");
+    EXPECT_EQ(LogTexts(host.Slot(1)->activityLog).value(0), "Loaded profile.");
     EXPECT_TRUE(loader->isVisible());
 
-    Click(loader, "cmdLoad");
+    Click(loader, "loadButton");
     EXPECT_EQ(TakeMessageBox(), "Information|You cannot load an already loaded profile.");
     EXPECT_EQ(host.SlotCount(), 1);
 
     ASSERT_NO_FATAL_FAILURE(Select("guard"));
-    Click(loader, "cmdLoad");
+    Click(loader, "loadButton");
     EXPECT_EQ(TakeMessageBox(), QString());
     EXPECT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(1), "guard");
@@ -98,7 +98,7 @@ TEST_F(LoaderTest, AProfileThatAnotherProgramHoldsIsRefusedWithItsHolder) {
     QLockFile other(ProfileLockFile(folder.path(), "watch"));
     ASSERT_TRUE(other.tryLock(0));
     ASSERT_NO_FATAL_FAILURE(Select("watch"));
-    Click(loader, "cmdLoad");
+    Click(loader, "loadButton");
     const QString box = TakeMessageBox();
     EXPECT_TRUE(box.startsWith("Halcyon Error|The profile \"watch\" is in use by ")) << box.toStdString();
     EXPECT_TRUE(box.contains(QStringLiteral("(process %1 on ").arg(QCoreApplication::applicationPid())));
@@ -143,33 +143,33 @@ TEST_F(LoaderTest, DoubleClickLoadsOnce) {
 }
 
 TEST_F(LoaderTest, CreatesAProfileAndListsIt) {
-    Click(loader, "cmdCreate");
-    auto* create = Window<frmCreate>();
+    Click(loader, "createButton");
+    auto* create = Window<CreateProfileDialog>();
     ASSERT_TRUE(create && create->isVisible());
     EXPECT_EQ(create->windowTitle(), "Create Profile");
-    auto* name = Find<QLineEdit>("txtProfile", create);
+    auto* name = Find<QLineEdit>("profileNameEdit", create);
     ASSERT_TRUE(name);
     EXPECT_EQ(name->text(), "");
 
-    Click(create, "cmdCreate"); // nothing typed
+    Click(create, "createButton"); // nothing typed
     EXPECT_EQ(TakeMessageBox(), QString());
     EXPECT_TRUE(create->isVisible());
 
     QTest::keyClicks(name, "MyBot");
-    Click(create, "cmdCreate");
+    Click(create, "createButton");
     EXPECT_FALSE(create->isVisible());
     EXPECT_EQ(Entries(list), QStringList({"guard", "mybot", "watch"}));
     EXPECT_EQ(ListProfiles(folder.path()), QStringList({"guard", "mybot", "watch"}));
 
     // Opened again, it starts empty.
-    Click(loader, "cmdCreate");
+    Click(loader, "createButton");
     EXPECT_EQ(name->text(), "");
 }
 
 TEST_F(LoaderTest, CreateRefusesNamesThatCannotBeProfiles) {
-    Click(loader, "cmdCreate");
-    auto* create = Window<frmCreate>();
-    auto* name = Find<QLineEdit>("txtProfile", create);
+    Click(loader, "createButton");
+    auto* create = Window<CreateProfileDialog>();
+    auto* name = Find<QLineEdit>("profileNameEdit", create);
     ASSERT_TRUE(create && name);
     const QStringList before = QDir(folder.path() + "/Profiles").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
@@ -177,7 +177,7 @@ TEST_F(LoaderTest, CreateRefusesNamesThatCannotBeProfiles) {
         SCOPED_TRACE(typed);
         name->clear();
         QTest::keyClicks(name, typed);
-        Click(create, "cmdCreate");
+        Click(create, "createButton");
         const QString box = TakeMessageBox();
         EXPECT_TRUE(box.startsWith("Halcyon Error|")) << box.toStdString();
         EXPECT_GT(box.size(), QString("Halcyon Error|").size()) << "a reason is given";
@@ -193,19 +193,19 @@ protected:
     void SetUp() override {
         ASSERT_EQ(CreateAndLoad("guard"), 1);
         ASSERT_EQ(CreateAndLoad("watch"), 2);
-        Trigger("mnuSetup");
-        setup = Window<frmSetup>();
+        Trigger("setupAction");
+        setup = Window<ProfileSetupDialog>();
         ASSERT_TRUE(setup && setup->isVisible());
-        username = Find<QLineEdit>("txtUsername", setup);
-        password = Find<QLineEdit>("txtPassword", setup);
-        server = Find<QComboBox>("txtServer", setup);
-        product = Find<QComboBox>("cmbGame", setup);
-        channel = Find<QLineEdit>("txtChannel", setup);
-        verbyte = Find<QLineEdit>("txtVerbyte", setup);
+        username = Find<QLineEdit>("usernameEdit", setup);
+        password = Find<QLineEdit>("passwordEdit", setup);
+        server = Find<QComboBox>("serverBox", setup);
+        product = Find<QComboBox>("productBox", setup);
+        channel = Find<QLineEdit>("channelEdit", setup);
+        verbyte = Find<QLineEdit>("verbyteEdit", setup);
         ASSERT_TRUE(username && password && server && product && channel && verbyte);
     }
 
-    frmSetup* setup = nullptr;
+    ProfileSetupDialog* setup = nullptr;
     QLineEdit* username = nullptr;
     QLineEdit* password = nullptr;
     QComboBox* server = nullptr;
@@ -224,7 +224,7 @@ TEST_F(SetupTest, OpensWithTheSelectedProfilesSettings) {
     EXPECT_EQ(username->text(), "");
 
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    auto* show = Find<QCheckBox>("chkShow", setup);
+    auto* show = Find<QCheckBox>("showPasswordBox", setup);
     ASSERT_TRUE(show);
     EXPECT_EQ(show->text(), "Show");
     QTest::mouseClick(show, Qt::LeftButton);
@@ -265,7 +265,7 @@ TEST_F(SetupTest, SaveWritesTheFieldsAsTyped) {
     type(product, "w2bn");
     type(channel, "Op Halcyon");
     type(verbyte, "4f");
-    QTest::mouseClick(Find<QPushButton>("cmdSave", setup), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
     EXPECT_FALSE(setup->isVisible());
 
     const QString file = Settings("guard");
@@ -283,27 +283,27 @@ TEST_F(SetupTest, SaveWritesTheFieldsAsTyped) {
     EXPECT_EQ(client.Username, "Guardian");
     EXPECT_EQ(client.Server, "127.0.0.1:6112");
     for (int slot = 0; slot <= host.SlotCount(); ++slot)
-        for (const QString& row : LogTexts(host.Slot(slot)->rtbLog))
+        for (const QString& row : LogTexts(host.Slot(slot)->activityLog))
             EXPECT_FALSE(row.contains("pw-Secret9")) << slot;
 }
 
 TEST_F(SetupTest, TheReconnectBoxIsTheProfilesSwitch) {
-    auto* reconnect = Find<QCheckBox>("chkReconnect", setup);
+    auto* reconnect = Find<QCheckBox>("reconnectBox", setup);
     ASSERT_TRUE(reconnect);
     EXPECT_FALSE(reconnect->isChecked());
-    QTest::mouseClick(Find<QPushButton>("cmdSave", setup), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
     EXPECT_EQ(ReadIniValue("Settings", "Reconnect", Settings("guard")), "") << "unchanged, so not written";
 
-    Trigger("mnuSetup");
+    Trigger("setupAction");
     QTest::mouseClick(reconnect, Qt::LeftButton);
-    QTest::mouseClick(Find<QPushButton>("cmdSave", setup), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
     EXPECT_EQ(ReadIniValue("Settings", "Reconnect", Settings("guard")), "True");
     EXPECT_EQ(ReadIniValue("Settings", "Reconnect", Settings("watch")), "");
 
-    Trigger("mnuSetup");
+    Trigger("setupAction");
     EXPECT_TRUE(reconnect->isChecked());
     QTest::mouseClick(reconnect, Qt::LeftButton);
-    QTest::mouseClick(Find<QPushButton>("cmdSave", setup), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
     EXPECT_EQ(ReadIniValue("Settings", "Reconnect", Settings("guard")), "False");
 }
 
@@ -314,7 +314,7 @@ TEST_F(SetupTest, FollowsTheSelectedTabAndSavesIntoItsProfileOnly) {
     ASSERT_TRUE(WriteIniValue("Login", "Password", "guard-pw", Settings("guard")));
     ASSERT_TRUE(WriteIniValue("Login", "Username", "Watcher", Settings("watch")));
     ASSERT_TRUE(WriteIniValue("Login", "Password", "watch-pw", Settings("watch")));
-    auto* tabs = Find<QTabBar>("Profiles");
+    auto* tabs = Find<QTabBar>("profileTabs");
     auto click = [&](int index, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(tabs, button, {}, tabs->tabRect(index).center());
     };
@@ -333,7 +333,7 @@ TEST_F(SetupTest, FollowsTheSelectedTabAndSavesIntoItsProfileOnly) {
 
     channel->clear();
     QTest::keyClicks(channel, "Watch Tower");
-    QTest::mouseClick(Find<QPushButton>("cmdSave", setup), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
     const QString watch = Settings("watch");
     EXPECT_EQ(ReadIniValue("Login", "Username", watch), "Watcher");
     EXPECT_EQ(ReadIniValue("Login", "Password", watch), "watch-pw");
@@ -349,14 +349,14 @@ TEST_F(SetupTest, ASlotThatFailsToReadKeepsTheFieldsOfTheSlotTheyCameFrom) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(WriteIniValue("Login", "Username", "Guardian", Settings("guard")));
     ASSERT_TRUE(WriteIniValue("Settings", "Queue Wait", "soon", Settings("watch")));
-    auto* tabs = Find<QTabBar>("Profiles");
+    auto* tabs = Find<QTabBar>("profileTabs");
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     ASSERT_EQ(username->text(), "Guardian");
 
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     EXPECT_TRUE(TakeMessageBox().startsWith("Halcyon Error|"));
     EXPECT_EQ(username->text(), "Guardian");
-    QTest::mouseClick(Find<QPushButton>("cmdSave", setup), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
     EXPECT_EQ(ReadIniValue("Login", "Username", Settings("watch")), "");
     EXPECT_EQ(ReadIniValue("Login", "Username", Settings("guard")), "Guardian");
 }
@@ -370,15 +370,15 @@ TEST_F(SetupTest, ValuesReadAndSavedUnchangedKeepTheirBytes) {
     ASSERT_TRUE(WriteIniValue("Login", "Channel", longUtf8, file));
     LoadProfile(host, 1, "guard", false);
     ASSERT_EQ(username->text(), QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e"));
-    QTest::mouseClick(Find<QPushButton>("cmdSave", setup), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
     EXPECT_EQ(ReadIniValue("Login", "Username", file), latin);
     EXPECT_EQ(ReadIniValue("Login", "Channel", file), QByteArray(126, 'a'));
 
     // Typed text goes out as UTF-8.
-    Trigger("mnuSetup");
+    Trigger("setupAction");
     username->clear();
     for (QChar c : QString::fromUtf8("B\xc3\xb6t"))
         QTest::sendKeyEvent(QTest::Click, username, Qt::Key_unknown, QString(c), {});
-    QTest::mouseClick(Find<QPushButton>("cmdSave", setup), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
     EXPECT_EQ(ReadIniValue("Login", "Username", file), "B\xc3\xb6t");
 }

@@ -1,7 +1,7 @@
 #include "support/Wait.h"
 
-#include "bot/ActivityLog.h"
-#include "bot/Roster.h"
+#include "bot/log/ActivityLog.h"
+#include "bot/channel/Roster.h"
 #include "ui/LogView.h"
 #include "ui/RosterView.h"
 

@@ -8,7 +8,7 @@
 #include "bot/ProfileLoader.h"
 #include "profiles/ProfileName.h"
 #include "profiles/ProfileStore.h"
-#include "ui/frmMain.h"
+#include "ui/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,5 +71,5 @@ protected:
 
     QTemporaryDir folder;
     BotHost host;
-    frmMain window;
+    MainWindow window;
 };

@@ -1,0 +1,79 @@
+#include "bot/channel/Roster.h"
+
+#include "bot/lists/FoldedName.h"
+
+#include <algorithm>
+
+Roster::Roster(QObject* parent) : QObject(parent) {}
+
+void Roster::Clear() {
+    m_fullReported = false;
+    if (m_rows.empty())
+        return;
+    m_rows.clear();
+    m_byFoldedName.clear();
+    m_byName.clear();
+    NoteChange(0);
+}
+
+void Roster::ShowUser(const QByteArray& name, qint32 ping) {
+    if (m_byName.contains(NameKey{name}))
+        return;
+    Add(name, ping);
+}
+
+void Roster::Add(const QByteArray& name, qint32 ping) {
+    if (m_rows.size() >= size_t(MaxRows)) {
+        if (!m_fullReported) {
+            m_fullReported = true;
+            emit Full();
+        }
+        return;
+    }
+    const int row = int(m_rows.size());
+    const quint64 seq = m_nextSeq++;
+    m_rows.push_back({seq, name, ping});
+    m_byFoldedName[NameKey{name.toLower()}].append(seq);
+    ++m_byName[NameKey{name}];
+    NoteChange(row);
+}
+
+int Roster::RowOf(quint64 seq) const {
+    const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), seq,
+                                     [](const Row& row, quint64 s) { return row.seq < s; });
+    return int(at - m_rows.begin());
+}
+
+void Roster::Leave(const QByteArray& name) {
+    const auto folded = m_byFoldedName.find(FoldedName(name).Key());
+    if (folded == m_byFoldedName.end())
+        return;
+    const int row = RowOf(folded->front());
+    if (folded->size() == 1)
+        m_byFoldedName.erase(folded);
+    else
+        folded->remove(0);
+    const auto exact = m_byName.find(NameKey{m_rows[size_t(row)].name});
+    if (--*exact == 0)
+        m_byName.erase(exact);
+    m_rows.erase(m_rows.begin() + row);
+    NoteChange(row);
+}
+
+void Roster::NoteChange(int fromRow) {
+    if (m_changedFrom >= 0) {
+        m_changedFrom = std::min(m_changedFrom, fromRow);
+        return;
+    }
+    m_changedFrom = fromRow;
+    emit Changed(fromRow);
+}
+
+QList<QByteArray> Roster::Names() const {
+    QList<QByteArray> names;
+    names.reserve(qsizetype(m_rows.size()));
+    for (const Row& row : m_rows)
+        names.append(row.name);
+    return names;
+}
+

@@ -1,0 +1,66 @@
+#include "bot/log/LogFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <utility>
+
+LogFile::LogFile(QObject* parent) : QObject(parent) {
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(FlushMs);
+    connect(&m_timer, &QTimer::timeout, this, &LogFile::Flush);
+}
+
+LogFile::~LogFile() {
+    // Whoever would hear of a failure may be going away too.
+    blockSignals(true);
+    Flush();
+}
+
+QString LogFile::PathFor(const QString& profileFolder, QDate date) {
+    return profileFolder + QStringLiteral("/Logs/") + date.toString(QStringLiteral("yyyy-MM-dd")) +
+           QStringLiteral(".txt");
+}
+
+void LogFile::SetFolder(const QString& profileFolder) {
+    Flush();
+    m_folder = profileFolder;
+}
+
+void LogFile::Add(const QString& line, QDate date) {
+    if (m_folder.isEmpty())
+        return;
+    // A new day's lines go to a new file.
+    if (date != m_date) {
+        Flush();
+        m_date = date;
+    }
+    m_pending += line.toUtf8();
+    m_pending += '\n';
+    if (m_pending.size() >= FlushBytes)
+        Flush();
+    else if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void LogFile::Flush() {
+    m_timer.stop();
+    if (m_pending.isEmpty() || m_folder.isEmpty())
+        return;
+    // Appended, never rewritten: a line once written stays as it is, whatever happens later (a
+    // crash can cut only the batch being written). A batch that cannot be written is dropped, so a
+    // full disk cannot make the log grow in memory.
+    const QByteArray batch = std::exchange(m_pending, {});
+    // Only Logs/ is made: a profile folder that is gone is not brought back by its log.
+    QDir(m_folder).mkdir(QStringLiteral("Logs"));
+    QFile file(PathFor(m_folder, m_date));
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append) &&
+                         file.write(batch) == batch.size() && file.flush();
+    ++m_writes;
+    if (written) {
+        m_failing = false;
+    } else if (!m_failing) {
+        m_failing = true;
+        emit WriteFailed(QDir::toNativeSeparators(file.fileName()) + QStringLiteral(": ") + file.errorString());
+    }
+}

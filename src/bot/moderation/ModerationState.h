@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+
+// What a slot's moderation remembers between events.
+struct ModerationState {
+    // The command trigger, as the profile's "Trigger" setting holds it.
+    QByteArray trigger;
+
+    // The open mass-join window: joins counted, and their names, each followed by CR LF.
+    qint16 massJoinCount = 0;
+    QByteArray massJoinNames;
+    bool massJoinFull = false; // its names reached their cap; said once a window
+
+    // The flood check: the last user let in, the last speaker, and the mark that the flood timer
+    // sets and the next leave only clears.
+    QByteArray lastJoined;
+    QByteArray lastSpeaker;
+    bool floodMarked = false;
+
+    // Bans by command since the profile was loaded.
+    qint32 banCount = 0;
+
+    // When each speaker's "?trigger" was last answered (folded name, ms of answerClock).
+    QHash<QByteArray, qint64> triggerAnswers;
+    QElapsedTimer answerClock;
+};

@@ -1,0 +1,15 @@
+#include "bot/moderation/ModerationSwitches.h"
+
+ModerationSwitches ModerationSwitches::From(const IniValues& values) {
+    auto on = [&](const char* key) { return IniValue(values, "Settings", key) == "True"; };
+    ModerationSwitches switches;
+    switches.loadBan = on("Load Ban");
+    switches.hashBan = on("Hash Ban");
+    switches.pingBan = on("Ping Ban");
+    switches.floodBan = on("Flood Ban");
+    bool ok = false;
+    const qint64 limit = IniValue(values, "Settings", "Ping Limit").toLongLong(&ok);
+    if (ok)
+        switches.pingLimit = limit;
+    return switches;
+}

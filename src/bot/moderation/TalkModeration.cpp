@@ -1,0 +1,60 @@
+#include "bot/moderation/TalkModeration.h"
+
+#include "bot/lists/ModerationLists.h"
+#include "bot/moderation/ModerationState.h"
+#include "bot/moderation/OutputQueue.h"
+#include "client/BNCS.h"
+
+namespace {
+
+// A speaker's "?trigger" is answered at most once in this long: the answer goes out at once, and a
+// burst of them makes the server end the connection.
+constexpr qint64 TriggerAnswerGapMs = 5000;
+
+} // namespace
+
+TalkModeration::TalkModeration(Lists lists, BNCS& client, OutputQueue& queue, ModerationState& state)
+    : m_lists(lists), m_client(client), m_queue(queue), m_state(state) {}
+
+bool TalkModeration::AnswerTriggerQuery(const QByteArray& user) {
+    const qint64 now = m_state.answerClock.elapsed();
+    const QByteArray key = user.toLower();
+    const auto last = m_state.triggerAnswers.constFind(key);
+    if (last != m_state.triggerAnswers.cend() && now - *last < TriggerAnswerGapMs)
+        return false;
+    // Only database users are answered, but forget the old ones before the table grows.
+    if (m_state.triggerAnswers.size() >= 1024)
+        m_state.triggerAnswers.removeIf([now](const auto& it) { return now - it.value() >= TriggerAnswerGapMs; });
+    m_state.triggerAnswers.insert(key, now);
+    return true;
+}
+
+void TalkModeration::OnTalk(const QByteArray& user, const QByteArray& text) {
+    if (m_lists.lockedNames.Contains(user))
+        return;
+    // Only the first character is compared, so only a one-character trigger can start a command;
+    // two backslashes start one whatever the trigger.
+    const QByteArrayView first = QByteArrayView(text).first(qMin<qsizetype>(1, text.size()));
+    const bool commandLine = text.startsWith("\\\\") || first == m_state.trigger;
+    // A command that the speaker may run is never a banned phrase: "phrasedel" names the phrase.
+    if (m_lists.phraseBans.FoundIn(text) && !m_lists.safelist.Contains(user) &&
+        !(commandLine && mayRunCommand && mayRunCommand(user, text))) {
+        m_client.SendText("/ban " + user + " Phrase Banned");
+        return;
+    }
+    if (text.compare("?trigger", Qt::CaseInsensitive) == 0 && m_lists.userDatabase.IndexOf(user) &&
+        AnswerTriggerQuery(user))
+        m_client.SendText("Halcyon's trigger is: " + m_state.trigger);
+    m_state.lastSpeaker = user;
+    if (commandLine && enterCommand)
+        enterCommand(user, text);
+}
+
+void TalkModeration::OnLeave(const QByteArray& user, const std::function<bool()>& floodBanOn) {
+    if (m_state.floodMarked) {
+        m_state.floodMarked = false;
+        return;
+    }
+    if (user == m_state.lastJoined && user == m_state.lastSpeaker && floodBanOn() && !m_lists.safelist.Contains(user))
+        m_queue.QueueLine("/ban " + user + " Flood Ban");
+}

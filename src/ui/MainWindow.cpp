@@ -1,0 +1,263 @@
+#include "ui/MainWindow.h"
+
+#include "bot/BotHost.h"
+#include "bot/BotSlot.h"
+#include "bot/ConsoleInput.h"
+#include "bot/ProfileLoader.h"
+#include "ui/AppIcon.h"
+#include "ui/FindBar.h"
+#include "ui/LogView.h"
+#include "ui/RosterView.h"
+#include "ui/Notice.h"
+#include "ui/AboutDialog.h"
+#include "ui/CreateProfileDialog.h"
+#include "ui/ClanInvitationDialog.h"
+#include "ui/ProfileLoaderDialog.h"
+#include "ui/ProfileSetupDialog.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Caption = QStringLiteral("Halcyon");
+
+void UseProgramFont(QWidget* window) {
+    // The classic look where the font exists; elsewhere the desktop's own font.
+    if (!QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+        return;
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(8.25);
+    window->setFont(font);
+}
+
+} // namespace
+
+MainWindow::MainWindow(BotHost& host, QWidget* parent) : QMainWindow(parent), m_host(host) {
+    setWindowTitle(Caption);
+    setWindowIcon(HalcyonIcon());
+
+    auto* central = new QWidget(this);
+    m_tabs = new QTabBar(central);
+    m_tabs->setObjectName(QStringLiteral("profileTabs"));
+    m_tabs->setExpanding(false);
+    m_tabs->setDocumentMode(true);
+
+    m_logs = new QStackedWidget;
+    m_logs->setObjectName(QStringLiteral("logViews"));
+    m_rosters = new QStackedWidget;
+    m_rosters->setObjectName(QStringLiteral("rosterViews"));
+    auto* split = new QSplitter(Qt::Horizontal, central);
+    split->addWidget(m_logs);
+    split->addWidget(m_rosters);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    split->setSizes({560, 180});
+
+    m_inputLine = new QLineEdit(central);
+    m_inputLine->setObjectName(QStringLiteral("inputLine"));
+    QPalette pal = m_inputLine->palette();
+    pal.setColor(QPalette::Base, QColor(128, 128, 128));
+    pal.setColor(QPalette::Text, Qt::white);
+    m_inputLine->setPalette(pal);
+    // Without a profile, Enter leaves the text where it is.
+    connect(m_inputLine, &QLineEdit::returnPressed, this, [this] {
+        if (ConsoleEnter(m_host, SelectedSlot(), m_inputLine->text()))
+            m_inputLine->clear();
+    });
+
+    m_find = new FindBar([this] { return qobject_cast<LogView*>(m_logs->currentWidget()); }, central);
+    connect(m_find, &FindBar::Closed, m_inputLine, [this] { m_inputLine->setFocus(Qt::OtherFocusReason); });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, m_find, &FindBar::Open);
+
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(m_tabs);
+    layout->addWidget(split, 1);
+    layout->addWidget(m_find);
+    layout->addWidget(m_inputLine);
+    setCentralWidget(central);
+
+    m_profiles = new ProfileLoaderDialog(m_host, this);
+    m_create = new CreateProfileDialog(m_host.ProgramFolder(), this);
+    m_setup = new ProfileSetupDialog(m_host, this);
+    m_invite = new ClanInvitationDialog(m_host, this);
+    m_about = new AboutDialog(this);
+    UseProgramFont(this);
+    for (QWidget* window : {static_cast<QWidget*>(m_profiles), static_cast<QWidget*>(m_create),
+                            static_cast<QWidget*>(m_setup), static_cast<QWidget*>(m_invite),
+                            static_cast<QWidget*>(m_about)})
+        window->setAttribute(Qt::WA_WindowPropagation); // they take the main window's font
+
+    m_tray = new QSystemTrayIcon(windowIcon(), this);
+    connect(m_tray, &QSystemTrayIcon::activated, this, &MainWindow::FromTray);
+
+    CreateMenus();
+    CreateTabKeys();
+
+    for (int slot = 0; slot <= m_host.SlotCount(); ++slot)
+        OnSlotAdded(slot);
+    ShowSlot(SelectedSlot());
+
+    // The host's selection is the one truth: the tab strip reports what the operator picks and
+    // shows what is selected.
+    connect(&m_host.Selection(), &SlotSelection::Selected, this, &MainWindow::ShowSlot);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { m_host.SelectSlot(index + 1); });
+    m_tabs->installEventFilter(this);
+    connect(&m_host, &BotHost::SlotAdded, this, &MainWindow::OnSlotAdded);
+    connect(&m_host, &BotHost::ProfileLoadFailed, this, [this] {
+        ShowNotice(this, QMessageBox::Information, QStringLiteral("Halcyon Error"),
+                   QStringLiteral("There was an error loading your profile settings.  This may of been caused "
+                                  "by an invalid or empty variable."));
+    });
+    connect(&m_host, &BotHost::InvitationReceived, m_invite,
+            [this](int, const QString& text) { m_invite->ShowInvitation(text); });
+    connect(&m_host, &BotHost::QuitRequested, this, &QWidget::close);
+    connect(m_profiles, &ProfileLoaderDialog::CreateRequested, m_create, &CreateProfileDialog::Open);
+    connect(m_create, &CreateProfileDialog::ProfileCreated, m_profiles, &ProfileLoaderDialog::RefreshList);
+
+    resize(760, 480);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::CreateMenus() {
+    QMenu* bot = menuBar()->addMenu(QStringLiteral("&Bot"));
+    bot->setObjectName(QStringLiteral("botMenu"));
+    QAction* connectItem = bot->addAction(QStringLiteral("&Connect"));
+    connectItem->setObjectName(QStringLiteral("connectAction"));
+    connect(connectItem, &QAction::triggered, this, [this] { m_host.MenuConnect(); });
+    QAction* disconnectItem = bot->addAction(QStringLiteral("&Disconnect"));
+    disconnectItem->setObjectName(QStringLiteral("disconnectAction"));
+    connect(disconnectItem, &QAction::triggered, this, [this] { m_host.MenuDisconnect(); });
+
+    QMenu* profiles = menuBar()->addMenu(QStringLiteral("&Profiles"));
+    profiles->setObjectName(QStringLiteral("profilesMenu"));
+    QAction* loader = profiles->addAction(QStringLiteral("Profile &Loader"));
+    loader->setObjectName(QStringLiteral("loaderAction"));
+    connect(loader, &QAction::triggered, m_profiles, &ProfileLoaderDialog::Open);
+    QAction* setup = profiles->addAction(QStringLiteral("Profile &Setup"));
+    setup->setObjectName(QStringLiteral("setupAction"));
+    connect(setup, &QAction::triggered, this, [this] {
+        if (m_host.MenuSetup())
+            m_setup->Open();
+    });
+
+    QAction* tray = menuBar()->addAction(QStringLiteral("&Tray"));
+    tray->setObjectName(QStringLiteral("trayAction"));
+    connect(tray, &QAction::triggered, this, &MainWindow::ToTray);
+
+    QAction* about = menuBar()->addAction(QStringLiteral("&About"));
+    about->setObjectName(QStringLiteral("aboutAction"));
+    connect(about, &QAction::triggered, this, [this] {
+        m_about->show();
+        m_about->raise();
+        m_about->activateWindow();
+    });
+}
+
+void MainWindow::CreateTabKeys() {
+    auto add = [this](const QList<QKeySequence>& keys, auto pick) {
+        for (const QKeySequence& key : keys)
+            connect(new QShortcut(key, this), &QShortcut::activated, this, pick);
+    };
+    add({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+        [this] { SelectTab(m_tabs->currentIndex() + 1); });
+    add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+         QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+        [this] { SelectTab(m_tabs->currentIndex() - 1); });
+    for (int n = 1; n <= 9; ++n) {
+        add({QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + n))}, [this, n] {
+            if (n <= m_tabs->count())
+                m_host.SelectSlot(n);
+        });
+    }
+}
+
+void MainWindow::SelectTab(int index) {
+    const int count = m_tabs->count();
+    if (count > 0)
+        m_host.SelectSlot((index + count) % count + 1);
+}
+
+int MainWindow::SelectedSlot() const { return m_host.Selection().Current(); }
+
+void MainWindow::AddSlotViews(int slot) {
+    BotSlot* s = m_host.Slot(slot);
+    auto* log = new LogView(&s->activityLog);
+    m_logs->insertWidget(slot, log);
+
+    m_rosters->insertWidget(slot, new RosterView(&s->roster));
+}
+
+void MainWindow::OnSlotAdded(int slot) {
+    // Slots only ever grow at the end, so stack index = slot and tab index = slot - 1.
+    AddSlotViews(slot);
+    if (slot > 0) {
+        // The tab strip selects its first tab by itself; the host's selection says so in its turn.
+        const QSignalBlocker quiet(m_tabs);
+        m_tabs->addTab(m_host.ProfileName(slot));
+    }
+}
+
+void MainWindow::ShowSlot(int slot) {
+    {
+        const QSignalBlocker quiet(m_tabs);
+        m_tabs->setCurrentIndex(slot - 1);
+    }
+    m_logs->setCurrentIndex(slot);
+    m_rosters->setCurrentIndex(slot);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the tab already selected reads its profile again; a click on another tab does so
+    // through currentChanged once the tab strip has changed tabs. Other buttons select nothing.
+    if (watched == m_tabs && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const int index = m_tabs->tabAt(press->position().toPoint());
+        if (press->button() == Qt::LeftButton && index >= 0 && index == m_tabs->currentIndex())
+            m_host.SelectSlot(index + 1);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::TrayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void MainWindow::ToTray() {
+    showMinimized();
+    // Without a tray a hidden window could not be brought back.
+    if (!TrayAvailable())
+        return;
+    hide();
+    m_tray->setToolTip(Caption);
+    m_tray->show();
+}
+
+void MainWindow::FromTray() {
+    m_tray->hide();
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    for (QWidget* window : {static_cast<QWidget*>(m_profiles), static_cast<QWidget*>(m_create),
+                            static_cast<QWidget*>(m_setup), static_cast<QWidget*>(m_invite),
+                            static_cast<QWidget*>(m_about)})
+        window->close();
+    m_tray->hide();
+    event->accept();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QMainWindow>
+
+class BotHost;
+class FindBar;
+class QAction;
+class QLineEdit;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QTabBar;
+class AboutDialog;
+class CreateProfileDialog;
+class ClanInvitationDialog;
+class ProfileLoaderDialog;
+class ProfileSetupDialog;
+
+// The main window: a tab per loaded profile, the selected slot's log and channel users, the input
+// line and the menus. It owns the secondary windows, which are modeless.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(BotHost& host, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The slot of the selected tab; 0 when no profile is loaded.
+    int SelectedSlot() const;
+
+    // To the tray, or only minimised where the desktop has no tray.
+    void ToTray();
+    void FromTray();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Whether the desktop shows tray icons; a seam for tests.
+    virtual bool TrayAvailable() const;
+
+private:
+    void AddSlotViews(int slot);
+    void OnSlotAdded(int slot);
+    void ShowSlot(int slot);
+    void CreateMenus();
+    void CreateTabKeys();
+    // Selects the tab at index, wrapping around at both ends.
+    void SelectTab(int index);
+
+    BotHost& m_host;
+    QTabBar* m_tabs;
+    QStackedWidget* m_logs;
+    QStackedWidget* m_rosters;
+    FindBar* m_find;
+    QLineEdit* m_inputLine;
+    QSystemTrayIcon* m_tray;
+    ProfileLoaderDialog* m_profiles;
+    CreateProfileDialog* m_create;
+    ProfileSetupDialog* m_setup;
+    ClanInvitationDialog* m_invite;
+    AboutDialog* m_about;
+};

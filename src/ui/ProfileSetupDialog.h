@@ -1,0 +1,41 @@
+#pragma once
+
+#include "bot/ProfileLoader.h"
+
+#include <QDialog>
+
+class BotHost;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+// Edits the login settings of the selected profile. The fields always show one slot's settings, and
+// Save stores them into that slot's profile and no other.
+class ProfileSetupDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ProfileSetupDialog(BotHost& host, QWidget* parent = nullptr);
+
+    // Shows the window and re-reads the selected profile, which fills the fields.
+    void Open();
+
+private:
+    void OnSettingsRead(int slot);
+    void Fill(const SetupFields& fields);
+    void Save();
+
+    BotHost& m_host;
+    int m_shownSlot = 0;   // whose settings the fields show
+    bool m_shownReconnect = false;
+    SetupFields m_shown;   // the values as read, so that unchanged fields are saved byte for byte
+    QLineEdit* m_usernameEdit;
+    QLineEdit* m_passwordEdit;
+    QCheckBox* m_showPasswordBox;
+    QCheckBox* m_reconnectBox;
+    QComboBox* m_serverBox;
+    QComboBox* m_productBox;
+    QLineEdit* m_channelEdit;
+    QLineEdit* m_verbyteEdit;
+    QPushButton* m_saveButton;
+};
