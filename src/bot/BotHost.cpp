@@ -82,6 +82,10 @@ void BotHost::WriteLog(int slot, const QList<LogPiece>& pieces) {
         s->logFile.Add(line, now.date());
 }
 
+void BotHost::WriteLocalReply(int slot, const QByteArray& line) {
+    WriteLog(slot, {{Cyan, Prefix(slot) + QStringLiteral("Local reply: ") + DecodeBytes(line)}});
+}
+
 void BotHost::QueueLine(int slot, const QByteArray& line) {
     if (BotSlot* s = slot > 0 ? Slot(slot) : nullptr)
         s->outputQueue.QueueLine(line);
@@ -110,13 +114,27 @@ const ModerationSwitches& BotHost::Switches(int slot) {
     return s.switches;
 }
 
-void BotHost::PruneBans(const QByteArray& message) {
+namespace {
+
+// Servers of today say "<name> has been banned by <operator>." and never "was banned".
+bool IsBanNotice(const QByteArray& message) {
     const qsizetype space = message.indexOf(' ');
-    // Servers of today say "<name> has been banned by <operator>." and never "was banned".
-    const bool banned = message.contains("was banned") ||
-                        (space >= 0 && message.mid(space).startsWith(" has been banned by "));
-    if (!banned)
+    return message.contains("was banned") ||
+           (space >= 0 && QByteArrayView(message).sliced(space).startsWith(" has been banned by "));
+}
+
+bool IsBanOrKickNotice(const QByteArray& message) {
+    const qsizetype space = message.indexOf(' ');
+    return IsBanNotice(message) || message.contains("was kicked out of the channel") ||
+           (space >= 0 && QByteArrayView(message).sliced(space).startsWith(" has been kicked by "));
+}
+
+} // namespace
+
+void BotHost::PruneBans(const QByteArray& message) {
+    if (!IsBanNotice(message))
         return;
+    const qsizetype space = message.indexOf(' ');
     const QByteArray name = space < 0 ? message : message.left(space);
     for (int slot = 1; slot <= SlotCount(); ++slot)
         Slot(slot)->outputQueue.PruneBans(name);
@@ -168,17 +186,36 @@ void BotHost::Route(BotSlot* slot) {
         slot->roster.Leave(user);
         slot->talkModeration.OnLeave(user, [this, n] { return Switches(n).floodBan; });
     });
-    connect(client, &BNCS::ReceivedText, this, [slot](const QByteArray& user, const QByteArray& text) {
+    connect(client, &BNCS::ReceivedText, this, [this, slot, n](const QByteArray& user, const QByteArray& text) {
+        if (Switches(n).showChannelTalk)
+            WriteLog(n, {{Grey, Prefix(n) + DecodeBytes(user) + QStringLiteral(": ")}, {White, DecodeBytes(text)}});
         slot->talkModeration.OnTalk(user, text);
     });
-    slot->joinModeration.warn = [log](const QString& text) { log(Red, text); };
+    connect(client, &BNCS::UserEmote, this, [this, n](const QByteArray& user, const QByteArray& text) {
+        if (Switches(n).showChannelTalk)
+            WriteLog(n, {{Grey, Prefix(n) + QStringLiteral("<%1 %2>").arg(DecodeBytes(user), DecodeBytes(text))}});
+    });
+    slot->joinModeration.log = log;
+    slot->talkModeration.log = log;
     slot->talkModeration.mayRunCommand = [this, n](const QByteArray& speaker, const QByteArray& line) {
         return MayRunCommand(n, speaker, line);
     };
     slot->talkModeration.enterCommand = [this, n](const QByteArray& speaker, const QByteArray& line) {
         EnterCommand(n, speaker, line);
     };
-    connect(client, &BNCS::Info, this, &BotHost::PruneBans);
+    connect(client, &BNCS::Info, this, [this, log](const QByteArray& message) {
+        log(IsBanOrKickNotice(message) ? Salmon : SkyBlue, DecodeBytes(message));
+        PruneBans(message);
+    });
+    connect(client, &BNCS::AdminBroadcast, this, [log](const QByteArray& message) {
+        log(SkyBlue, QStringLiteral("Broadcast: ") + DecodeBytes(message));
+    });
+    connect(client, &BNCS::GetWhisper, this, [log](const QByteArray& user, const QByteArray& message) {
+        log(Magenta, QStringLiteral("%1 whispers: %2").arg(DecodeBytes(user), DecodeBytes(message)));
+    });
+    connect(client, &BNCS::SentWhisper, this, [log](const QByteArray& user, const QByteArray& message) {
+        log(Magenta, QStringLiteral("You whisper to %1: %2").arg(DecodeBytes(user), DecodeBytes(message)));
+    });
     connect(&slot->massJoinTimer, &QTimer::timeout, this, [slot] { slot->joinModeration.OnMassJoinTick(); });
     connect(&slot->floodTimer, &QTimer::timeout, this, [slot] { slot->moderation.floodMarked = true; });
     connect(&slot->outputQueue, &OutputQueue::Full, this, [log](const QString& limit) {

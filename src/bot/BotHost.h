@@ -59,6 +59,10 @@ public:
     void EnterCommand(int slot, const QByteArray& speaker, const QByteArray& line) {
         emit CommandEntered(slot, speaker, line);
     }
+    // The operator typed "//" and a command: the command processor runs it with full access.
+    void EnterLocalCommand(int slot, const QByteArray& line) { emit LocalCommandEntered(slot, line); }
+    // A local command's answer, written to the slot's log instead of said in the channel.
+    void WriteLocalReply(int slot, const QByteArray& line);
     // Whether the speaker may run the command that a line starts. The command processor answers;
     // without one, nobody may.
     using CommandCheck = std::function<bool(int slot, const QByteArray& speaker, const QByteArray& line)>;
@@ -102,6 +106,7 @@ signals:
     // An invitation arrived; text is the whole sentence for the invitation window.
     void InvitationReceived(int slot, const QString& text);
     void CommandEntered(int slot, const QByteArray& speaker, const QByteArray& line);
+    void LocalCommandEntered(int slot, const QByteArray& line);
     void QuitRequested();
 
 private:

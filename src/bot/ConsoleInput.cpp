@@ -12,6 +12,10 @@ bool ConsoleEnter(BotHost& host, int slotIndex, const QString& typed) {
     BotSlot* slot = slotIndex > 0 ? host.Slot(slotIndex) : nullptr;
     if (!slot)
         return false;
+    if (typed.startsWith(QLatin1String("//"))) {
+        host.EnterLocalCommand(slotIndex, EncodeTyped(typed.mid(2)));
+        return true;
+    }
     const QString lower = typed.toLower();
     const QString settings = host.SettingsPath(slotIndex);
 
@@ -32,6 +36,11 @@ bool ConsoleEnter(BotHost& host, int slotIndex, const QString& typed) {
             return true;
         }
         host.WriteLog(slotIndex, {{Green, QStringLiteral("Added a Master to the database!")}});
+        return true;
+    }
+    // Text that cannot go out is not logged as said.
+    if (!slot->bncs.IsLoggedOn()) {
+        host.WriteLog(slotIndex, {{Red, QStringLiteral("(%1) Not connected; not sent: ").arg(slotIndex) + typed}});
         return true;
     }
     slot->bncs.SendText(EncodeTyped(typed));

@@ -4,8 +4,9 @@
 
 class BotHost;
 
-// Enter in the operator's input line, for the selected slot: "/trigger " sets the profile's
+// Enter in the operator's input line, for the selected slot: "//" and a command runs that bot
+// command with full access (its chat replies go to the log), "/trigger " sets the profile's
 // trigger, "/master " adds a user with full access, anything else is said in the channel as typed
-// (as UTF-8), also service commands. Nothing goes through the output queue or the command processor.
+// (as UTF-8), also service commands, or refused in the log while the bot is not logged on.
 // False when no profile is loaded: the text stays in the line.
 bool ConsoleEnter(BotHost& host, int slot, const QString& typed);

@@ -53,6 +53,8 @@ public:
     void Disconnect();
     void SendText(const QByteArray& text);
     QByteArray StrH(const QByteArray& bytes) const;
+    // Connected and logged on: what is sent now reaches the server as the account.
+    bool IsLoggedOn() const { return IsOnline && m_loggedOn; }
     // Diablo II and its expansion: their accounts log on to realms and are addressed as "*name".
     bool IsDiablo2() const { return Product == "D2DV" || Product == "D2XP"; }
     void Send0x3A();

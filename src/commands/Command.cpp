@@ -6,8 +6,9 @@
 #include "profiles/ListFile.h"
 #include "profiles/ProfileName.h"
 
-Command::Command(BotHost& host, int slot, const QByteArray& speaker, int access, const QByteArray& text)
-    : host(host), slot(*host.Slot(slot)), n(slot), speaker(speaker), access(access), text(text) {
+Command::Command(BotHost& host, int slot, const QByteArray& speaker, int access, const QByteArray& text,
+                 bool local)
+    : host(host), slot(*host.Slot(slot)), n(slot), speaker(speaker), access(access), local(local), text(text) {
     // At most three parts at single spaces: the word, the first argument, and the rest.
     const qsizetype firstSpace = text.indexOf(' ');
     if (firstSpace < 0) {
@@ -40,7 +41,25 @@ QByteArray Command::AfterWord() const {
     return text.mid(space + 1);
 }
 
-void Command::Reply(const QByteArray& line) const { host.QueueLine(n, line); }
+namespace {
+
+// The lines the bot sends to act on the server rather than to say something.
+bool ActsOnServer(const QByteArray& line) {
+    for (const char* command : {"/ban ", "/kick ", "/squelch ", "/unban ", "/unsquelch ", "/designate ", "/resign"})
+        if (line.startsWith(command))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void Command::Reply(const QByteArray& line) const {
+    if (local && !ActsOnServer(line)) {
+        host.WriteLocalReply(n, line);
+        return;
+    }
+    host.QueueLine(n, line);
+}
 
 void Command::Log(LogRgb colour, const QString& line) const { host.WriteLog(n, {{colour, line}}); }
 
@@ -58,6 +77,9 @@ void Command::Save(const ModerationList& list, const char* fileName) const {
 }
 
 void Command::CheckAccessIn(const QStringList& profiles) const {
+    // The operator at the program's own keyboard may change every profile it runs.
+    if (local)
+        return;
     for (const QString& profile : profiles) {
         // A name that cannot be a profile is refused by the save itself.
         if (!IsValidProfileName(NormalizeProfileName(profile)))

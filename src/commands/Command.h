@@ -19,7 +19,8 @@ struct CommandFailed {};
 // command answers and saves.
 class Command {
 public:
-    Command(BotHost& host, int slot, const QByteArray& speaker, int access, const QByteArray& text);
+    Command(BotHost& host, int slot, const QByteArray& speaker, int access, const QByteArray& text,
+            bool local = false);
 
     BotHost& host;
     BotSlot& slot;
@@ -27,6 +28,7 @@ public:
     const QByteArray speaker;
     const int access;
     int minimum = 0;                      // the level the command asks for
+    const bool local;                     // typed by the operator: chat replies go to the log
     const QByteArray text;                // the command text, prefix removed
     QByteArray word;                      // the command word as typed
     std::optional<QByteArray> first;      // the first argument
@@ -39,6 +41,8 @@ public:
     // Everything after the command word (for phrases), failing when there is nothing.
     QByteArray AfterWord() const;
 
+    // Queued for the channel; a local command's chat replies are written to the log instead, while
+    // its lines that act on the server still go through the queue.
     void Reply(const QByteArray& line) const;
     // One log line in one colour; the speaker's name opens most of them.
     void Log(LogRgb colour, const QString& line) const;

@@ -3,60 +3,16 @@
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
 #include "commands/Command.h"
+#include "commands/CommandTable.h"
+#include "bot/text/TextCodec.h"
 
 namespace {
 
-struct Entry {
-    const char* name;
-    int minimum;
-    void (*run)(Command&);
-};
-
-// Names are tested in this order; the first equal one is run.
-constexpr Entry Table[] = {
-    {"kick", 60, Commands::Kick},
-    {"ban", 70, Commands::Ban},
-    {"ipban", 70, Commands::IpBan},
-    {"setuser", 90, Commands::SetUser},
-    {"deluser", 90, Commands::DelUser},
-    {"ver", 10, Commands::Ver},
-    {"quit", 100, Commands::Quit},
-    {"date", 20, Commands::Date},
-    {"time", 20, Commands::Time},
-    {"unban", 70, Commands::Unban},
-    {"lock", 90, Commands::Lock},
-    {"dellock", 90, Commands::DelLock},
-    {"tagban", 80, Commands::TagBan},
-    {"tagdel", 80, Commands::TagDel},
-    {"pingban", 80, Commands::PingBan},
-    {"reload", 90, Commands::Reload},
-    {"whoami", 5, Commands::WhoAmI},
-    {"whois", 5, Commands::WhoIs},
-    {"cq", 20, Commands::ClearQueue},
-    {"load", 100, Commands::Load},
-    {"connect", 100, Commands::Connect},
-    {"hashban", 80, Commands::HashBan},
-    {"phraseban", 80, Commands::PhraseBan},
-    {"phrasedel", 80, Commands::PhraseDel},
-    {"permban", 80, Commands::PermBan},
-    {"permdel", 80, Commands::PermDel},
-    {"settrigger", 90, Commands::SetTrigger},
-    {"floodban", 80, Commands::FloodBan},
-    {"loadban", 80, Commands::LoadBan},
-    {"queue", 90, Commands::Queue},
-    {"bind", 90, Commands::Bind},
-    {"invite", 80, Commands::Invite},
-    {"unipban", 70, Commands::UnIpBan},
-    {"bancount", 60, Commands::BanCount},
-    {"giveops", 90, Commands::GiveOps},
-    {"resign", 90, Commands::Resign},
-};
-
 constexpr QByteArrayView Backslashes = "\\\\";
 
-const Entry* Find(const QByteArray& word) {
+const CommandEntry* Find(const QByteArray& word) {
     const QByteArray name = word.toLower();
-    for (const Entry& entry : Table)
+    for (const CommandEntry& entry : CommandTable())
         if (name == entry.name)
             return &entry;
     return nullptr;
@@ -90,6 +46,7 @@ QByteArray WithoutPrefix(const QByteArray& text, const QByteArray& trigger) {
 
 CommandProcessor::CommandProcessor(BotHost& host, QObject* parent) : QObject(parent), m_host(host) {
     connect(&m_host, &BotHost::CommandEntered, this, &CommandProcessor::HandleCommand);
+    connect(&m_host, &BotHost::LocalCommandEntered, this, &CommandProcessor::RunLocal);
     m_host.SetCommandCheck([this](int slot, const QByteArray& speaker, const QByteArray& text) {
         return MayRun(slot, speaker, text);
     });
@@ -115,7 +72,7 @@ bool CommandProcessor::MayRun(int slotIndex, const QByteArray& speaker, const QB
     if (!level)
         return false;
     const QByteArray command = WithoutPrefix(text, slot->moderation.trigger);
-    const Entry* entry = Find(command.left(command.indexOf(' ')));
+    const CommandEntry* entry = Find(command.left(command.indexOf(' ')));
     return entry && *level >= entry->minimum;
 }
 
@@ -130,20 +87,46 @@ void CommandProcessor::ExecuteCommand(int slotIndex, const QByteArray& speaker, 
         m_host.QueueLine(slotIndex, ErrorReply);
         return;
     }
-    // A line that is only the prefix has no command word at all, which is an error; a line with an
-    // empty word (a space after the prefix) is merely unknown.
-    if (text.isEmpty()) {
-        m_host.QueueLine(slotIndex, ErrorReply);
+    Command command(m_host, slotIndex, speaker, *level, text);
+    Run(command);
+}
+
+void CommandProcessor::RunLocal(int slotIndex, const QByteArray& line) {
+    BotSlot* slot = slotIndex > 0 ? m_host.Slot(slotIndex) : nullptr;
+    if (!slot)
+        return;
+    Command command(m_host, slotIndex, slot->bncs.Username, FullAccess, line, true);
+    if (command.word.toLower() == "help") {
+        auto say = [&](const QString& text) { m_host.WriteLog(slotIndex, {{LogColour::Cyan, text}}); };
+        say(QStringLiteral("(%1) Commands, each with the level it needs (\"//\" runs one from here):").arg(slotIndex));
+        for (const CommandEntry& entry : CommandTable())
+            say(QStringLiteral("(%1)   %2 (%3): %4").arg(slotIndex).arg(QLatin1String(entry.syntax)).arg(entry.minimum)
+                    .arg(QLatin1String(entry.description)));
         return;
     }
-    Command command(m_host, slotIndex, speaker, *level, text);
-    const Entry* entry = Find(command.word);
-    if (!entry || *level < entry->minimum)
+    if (!line.isEmpty() && !Find(command.word)) {
+        m_host.WriteLog(slotIndex, {{LogColour::Red, QStringLiteral("(%1) There is no command \"%2\"; \"//help\" lists them.")
+                                                         .arg(slotIndex)
+                                                         .arg(DecodeBytes(command.word))}});
+        return;
+    }
+    Run(command);
+}
+
+void CommandProcessor::Run(Command& command) {
+    // A line that is only the prefix has no command word at all, which is an error; a line with an
+    // empty word (a space after the prefix) is merely unknown.
+    if (command.text.isEmpty()) {
+        command.Reply(ErrorReply);
+        return;
+    }
+    const CommandEntry* entry = Find(command.word);
+    if (!entry || command.access < entry->minimum)
         return;
     command.minimum = entry->minimum;
     try {
         entry->run(command);
     } catch (const CommandFailed&) {
-        m_host.QueueLine(slotIndex, ErrorReply);
+        command.Reply(ErrorReply);
     }
 }

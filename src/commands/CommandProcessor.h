@@ -4,6 +4,7 @@
 #include <QObject>
 
 class BotHost;
+class Command;
 
 // Runs the commands that trusted users type in a bot's channel. It takes the command lines that
 // the talk-time handler finds, looks the speaker up in the slot's user database, removes the
@@ -19,11 +20,19 @@ public:
     void ExecuteCommand(int slot, const QByteArray& speaker, const QByteArray& access, const QByteArray& text);
     // Whether the line is a command that the speaker's level lets them run.
     bool MayRun(int slot, const QByteArray& speaker, const QByteArray& text) const;
+    // A command typed by the operator after "//": run with full access as the profile's own account,
+    // chat replies written to the log. "help" lists the commands there.
+    void RunLocal(int slot, const QByteArray& line);
+
+    // The level of the operator's own commands: the highest any command asks for.
+    static constexpr int FullAccess = 100;
 
     static constexpr char ErrorReply[] =
         "That command has created an error, perhaps your parameters are incorrect. Please read the README.txt "
         "file for the correct parameters.";
 
 private:
+    void Run(Command& command);
+
     BotHost& m_host;
 };

@@ -66,6 +66,8 @@ MainWindow::MainWindow(BotHost& host, QWidget* parent) : QMainWindow(parent), m_
 
     m_inputLine = new QLineEdit(central);
     m_inputLine->setObjectName(QStringLiteral("inputLine"));
+    m_inputLine->setPlaceholderText(
+        QStringLiteral("Say something in the channel, or type // and a bot command (//help lists them)"));
     QPalette pal = m_inputLine->palette();
     pal.setColor(QPalette::Base, QColor(128, 128, 128));
     pal.setColor(QPalette::Text, Qt::white);

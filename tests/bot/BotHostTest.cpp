@@ -78,6 +78,7 @@ TEST_F(BotHostTest, LogonIsLoggedWithTheSlotNumberAndTheRosterFills) {
                                        "00ff00:(2) Connected!",
                                        "00ff00:(2) Logged in!",
                                        "ffff00:(2) Joined channel: |ffffff:Op Halcyon",
+                                       "80c8ff:(2) Welcome to Battle.net!",
                                    }));
     EXPECT_EQ(slot->roster.Names(), (QList<QByteArray>{"HalcyonBot", "ann", "bob"}));
     EXPECT_EQ(slot->roster.PingAt(2), 250);

@@ -4,6 +4,7 @@
 #include "support/ScriptedChatServer.h"
 #include "support/TestBot.h"
 
+#include "commands/CommandProcessor.h"
 #include "profiles/IniFile.h"
 
 #include <QLineEdit>
@@ -42,6 +43,7 @@ protected:
         QTest::keyClick(send, Qt::Key_Return);
     }
 
+    CommandProcessor commands{host};
     ScriptedChatServer server;
     FakeBattleNet bnet;
     QLineEdit* send = nullptr;
@@ -85,6 +87,50 @@ TEST_F(ConsoleTest, TriggerAndMasterChangeTheSelectedProfile) {
     ASSERT_TRUE(db.open(QIODevice::ReadOnly));
     EXPECT_EQ(db.readAll(), "bob 100\r\n 100\r\n");
     EXPECT_EQ(LogTexts(host.Slot(1)->activityLog).constLast(), "Added a Master to the database!");
+}
+
+// "//" runs a bot command from the keyboard with full access, whatever the trigger: chat replies go
+// to the log, lines that act on the server through the queue.
+TEST_F(ConsoleTest, DoubleSlashRunsACommandWithFullAccess) {
+    ASSERT_NO_FATAL_FAILURE(LoadAndConnect());
+    BotSlot* slot = host.Slot(1);
+    slot->queueTimer.blockSignals(true);
+    Type("/trigger .");
+    Type("//ver");
+    Type("//SETUSER ann 99");
+    Type("//ban bob spam");
+    Type("//nosuch x");
+    KeepAliveBarrier(server);
+    EXPECT_EQ(send->text(), "");
+    EXPECT_TRUE(bnet.chat.isEmpty()) << "nothing said in the channel";
+    EXPECT_EQ(slot->outputQueue.Lines(), QList<QByteArray>{"/ban bob spam"});
+    EXPECT_EQ(slot->userDatabase, TextList{"ann 99"});
+    const QStringList log = LogTexts(slot->activityLog);
+    EXPECT_TRUE(log.contains("(1) Local reply: Halcyon v0.6.1 by the Halcyon project")) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("(1) Local reply: Access set: ann => 99"));
+    const qsizetype unknown = log.indexOf("(1) There is no command \"nosuch\"; \"//help\" lists them.");
+    ASSERT_GE(unknown, 0);
+    EXPECT_EQ(slot->activityLog.RowRuns(int(unknown)).value(0).colour, LogColour::Red);
+
+    const int before = slot->activityLog.rowCount();
+    Type("//help");
+    const QStringList help = LogTexts(slot->activityLog).mid(before);
+    EXPECT_EQ(help.size(), 37) << "a heading and a line a command";
+    EXPECT_TRUE(help.contains("(1)   kick <name> [reason] (60): Kicks a user (a name with * kicks every match in the channel)."));
+    Type("//ban");
+    EXPECT_EQ(LogTexts(slot->activityLog).constLast(),
+              "(1) Local reply: " + QString::fromLatin1(CommandProcessor::ErrorReply));
+}
+
+// Text that cannot go out says so, and is not logged as said.
+TEST_F(ConsoleTest, TextTypedWhileNotLoggedOnIsNotSent) {
+    ASSERT_EQ(LoadNewProfile(host, "alpha"), 1);
+    Type("hello there");
+    EXPECT_EQ(send->text(), "");
+    const QStringList log = LogTexts(host.Slot(1)->activityLog);
+    EXPECT_EQ(log.constLast(), "(1) Not connected; not sent: hello there");
+    EXPECT_FALSE(log.contains("(1) You: hello there"));
+    EXPECT_TRUE(send->placeholderText().contains("//help"));
 }
 
 } // namespace

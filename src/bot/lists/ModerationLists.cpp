@@ -126,8 +126,9 @@ int UserDatabase::CountOf(const QByteArray& name) const {
     return m_names.value(FoldedName(name).Key()).count;
 }
 
-bool SubstringList::FoundIn(const QByteArray& text) const {
+const QByteArray* SubstringList::Find(const QByteArray& text) const {
     if (Stale(&m_built))
         m_matcher = SubstringMatcher(Entries(), m_foldCase);
-    return m_matcher.FoundIn(text);
+    const std::optional<qsizetype> index = m_matcher.Find(text);
+    return index ? &at(*index) : nullptr;
 }

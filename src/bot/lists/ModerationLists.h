@@ -92,7 +92,9 @@ class SubstringList : public ModerationList {
 public:
     explicit SubstringList(bool foldCase) : m_foldCase(foldCase) {}
 
-    bool FoundIn(const QByteArray& text) const;
+    bool FoundIn(const QByteArray& text) const { return Find(text) != nullptr; }
+    // An entry that occurs in the text, or nullptr.
+    const QByteArray* Find(const QByteArray& text) const;
 
 private:
     bool m_foldCase;

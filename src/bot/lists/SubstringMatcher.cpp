@@ -9,9 +9,11 @@ SubstringMatcher::SubstringMatcher(const QList<QByteArray>& patterns, bool foldC
     for (int byte = 0; byte < 256; ++byte)
         m_fold[size_t(byte)] = quint8(foldCase ? FoldAscii(char(byte)) : char(byte));
     // The trie.
-    for (const QByteArray& pattern : patterns) {
+    for (qsizetype index = 0; index < patterns.size(); ++index) {
+        const QByteArray& pattern = patterns[index];
         if (pattern.isEmpty()) {
-            m_matchesAll = true;
+            if (m_matchesAll < 0)
+                m_matchesAll = qint32(index);
             continue;
         }
         qint32 state = 0;
@@ -26,9 +28,10 @@ SubstringMatcher::SubstringMatcher(const QList<QByteArray>& patterns, bool foldC
             }
             state = next;
         }
-        m_states[size_t(state)].match = true;
+        if (m_states[size_t(state)].pattern < 0)
+            m_states[size_t(state)].pattern = qint32(index);
     }
-    if (m_matchesAll || m_states.size() == 1)
+    if (m_matchesAll >= 0 || m_states.size() == 1)
         return;
 
     // Each state's edges, grouped by state, to walk the trie breadth first.
@@ -62,7 +65,8 @@ SubstringMatcher::SubstringMatcher(const QList<QByteArray>& patterns, bool foldC
             const Edge& e = byState[size_t(i)];
             State& child = m_states[size_t(e.to)];
             child.fail = state == 0 ? 0 : Step(m_states[size_t(state)].fail, e.byte);
-            child.match = child.match || m_states[size_t(child.fail)].match;
+            if (child.pattern < 0)
+                child.pattern = m_states[size_t(child.fail)].pattern;
             queue.push_back(e.to);
         }
     }
@@ -80,19 +84,19 @@ qint32 SubstringMatcher::Step(qint32 state, quint8 byte) const {
     return m_root[byte];
 }
 
-bool SubstringMatcher::FoundIn(QByteArrayView text) const {
-    if (m_matchesAll)
-        return true;
+std::optional<qsizetype> SubstringMatcher::Find(QByteArrayView text) const {
+    if (m_matchesAll >= 0)
+        return m_matchesAll;
     if (m_states.size() == 1)
-        return false;
+        return std::nullopt;
     // Most bytes of a text leave the automaton at its root, where one look in a table decides.
     const State* const states = m_states.data();
     qint32 state = 0;
     for (char c : text) {
         const quint8 byte = m_fold[quint8(c)];
         state = state == 0 ? m_root[byte] : Step(state, byte);
-        if (states[state].match)
-            return true;
+        if (states[state].pattern >= 0)
+            return states[state].pattern;
     }
-    return false;
+    return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 // Tells whether any of many byte patterns occurs in a text, in time that grows with the text and
@@ -16,12 +17,14 @@ public:
     SubstringMatcher() = default;
     SubstringMatcher(const QList<QByteArray>& patterns, bool foldCase);
 
-    bool FoundIn(QByteArrayView text) const;
+    bool FoundIn(QByteArrayView text) const { return Find(text).has_value(); }
+    // The index of a pattern that occurs in the text: of those that end first in it, the first given.
+    std::optional<qsizetype> Find(QByteArrayView text) const;
 
 private:
     struct State {
         qint32 fail = 0;
-        bool match = false; // a pattern ends here or at a state this one falls back to
+        qint32 pattern = -1; // a pattern that ends here or at a state this one falls back to
         // Which bytes (modulo 64) have an edge from here: most steps find none, and then need no
         // look into the large table of edges.
         quint64 edges = 0;
@@ -34,5 +37,5 @@ private:
     QHash<quint64, qint32> m_next; // the trie's edges below the root: (state, byte) -> state
     std::array<qint32, 256> m_root{}; // the root's edges, the busiest by far; 0 stays at the root
     std::array<quint8, 256> m_fold{}; // each byte as it is matched: lower case with foldCase
-    bool m_matchesAll = false;
+    qint32 m_matchesAll = -1; // the first empty pattern, which occurs in every text
 };

@@ -20,6 +20,12 @@ inline constexpr LogRgb Cyan = 0xFF00FFFF;
 inline constexpr LogRgb Red = 0xFFFF0000;
 inline constexpr LogRgb DarkGreen = 0xFF00C000;
 inline constexpr LogRgb Black = 0xFF000000;
+// What the bot decided by itself, and what the server and the channel said.
+inline constexpr LogRgb Orange = 0xFFFFA040;   // an automatic action
+inline constexpr LogRgb Salmon = 0xFFFF8080;   // the server's ban and kick notices
+inline constexpr LogRgb SkyBlue = 0xFF80C8FF;  // the server's information
+inline constexpr LogRgb Magenta = 0xFFFF80FF;  // whispers
+inline constexpr LogRgb Grey = 0xFFC0C0C0;     // the channel's talk
 } // namespace LogColour
 
 // One piece of a log line: a colour and its text, always shown as plain text.

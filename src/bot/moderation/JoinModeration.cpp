@@ -5,6 +5,7 @@
 #include "bot/moderation/ModerationState.h"
 #include "bot/moderation/ModerationSwitches.h"
 #include "bot/moderation/OutputQueue.h"
+#include "bot/text/TextCodec.h"
 
 #include <QTimer>
 
@@ -25,8 +26,10 @@ JoinModeration::JoinModeration(Lists lists, Roster& roster, OutputQueue& queue, 
                                QTimer& massJoinTimer)
     : m_lists(lists), m_roster(roster), m_queue(queue), m_state(state), m_massJoinTimer(massJoinTimer) {}
 
-void JoinModeration::Ban(const QByteArray& name, const char* reason) {
+void JoinModeration::Ban(const QByteArray& name, const char* reason, const QString& rule) {
     m_queue.QueueLine("/ban " + name + reason);
+    if (log)
+        log(LogColour::Orange, rule + QStringLiteral(": banning %1 (queued).").arg(DecodeBytes(name)));
 }
 
 void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags) {
@@ -43,32 +46,34 @@ void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& 
             m_state.massJoinNames += LineEnd;
         } else if (!m_state.massJoinFull) {
             m_state.massJoinFull = true;
-            if (warn)
-                warn(QStringLiteral("The mass-join list is full at %1 MiB; further joiners are not counted.")
-                         .arg(MaxCollectedBytes / (1024 * 1024)));
+            if (log)
+                log(LogColour::Red, QStringLiteral("The mass-join list is full at %1 MiB; further joiners are not counted.")
+                                        .arg(MaxCollectedBytes / (1024 * 1024)));
         }
         if (!m_massJoinTimer.isActive())
             m_massJoinTimer.start();
     }
     if (m_lists.bannedNames.Contains(name))
-        return Ban(name, " Auto Banned");
+        return Ban(name, " Auto Banned", QStringLiteral("Permanent list"));
     if (on.hashBan && name.contains('#'))
-        return Ban(name, " Hash Ban");
+        return Ban(name, " Hash Ban", QStringLiteral("Hash ban"));
     // The squelched bit, whatever else the server sets: a squelched user's first join after the
     // bot logs on also carries the no-UDP flag.
     if (flags & SquelchedFlag)
-        return Ban(name, " IP Banned");
+        return Ban(name, " IP Banned", QStringLiteral("IP ban (squelched by the bot)"));
     // A limit that is not a whole number bans nobody.
     if (on.pingBan && on.pingLimit && ping >= *on.pingLimit)
-        return Ban(name, " Ping Ban");
-    if (m_lists.tagBans.FoundIn(name))
-        return Ban(name, " Tagban");
+        return Ban(name, " Ping Ban", QStringLiteral("Ping ban (%1 ms)").arg(ping));
+    if (const QByteArray* tag = m_lists.tagBans.Find(name))
+        return Ban(name, " Tagban", QStringLiteral("Tag \"%1\"").arg(DecodeBytes(*tag)));
     m_roster.Add(name, ping);
     m_state.lastJoined = name;
 }
 
 void JoinModeration::OnMassJoinTick() {
     if (m_state.massJoinCount >= 3) {
+        if (log)
+            log(LogColour::Orange, QStringLiteral("Mass join: banning %1 users (queued).").arg(m_state.massJoinCount));
         const QByteArray joined = m_state.massJoinNames;
         qsizetype start = 0;
         while (start < joined.size()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bot/log/ActivityLog.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,11 +30,12 @@ public:
     // The mass-join window closed: three or more counted joins ban everyone counted.
     void OnMassJoinTick();
 
-    // A line for the slot's log, in red: the window's names reached their cap.
-    std::function<void(const QString&)> warn;
+    // A line for the slot's log: every automatic ban, and the window's names reaching their cap.
+    std::function<void(LogRgb colour, const QString& text)> log;
 
 private:
-    void Ban(const QByteArray& name, const char* reason);
+    // Queues the ban and says in the log which rule banned whom.
+    void Ban(const QByteArray& name, const char* reason, const QString& rule);
 
     Lists m_lists;
     Roster& m_roster;

@@ -7,6 +7,7 @@ ModerationSwitches ModerationSwitches::From(const IniValues& values) {
     switches.hashBan = on("Hash Ban");
     switches.pingBan = on("Ping Ban");
     switches.floodBan = on("Flood Ban");
+    switches.showChannelTalk = on("Show Channel Talk");
     bool ok = false;
     const qint64 limit = IniValue(values, "Settings", "Ping Limit").toLongLong(&ok);
     if (ok)

@@ -13,6 +13,8 @@ struct ModerationSwitches {
     bool hashBan = false;
     bool pingBan = false;
     bool floodBan = false;
+    // Not a rule: whether the log shows what the channel's users say.
+    bool showChannelTalk = false;
     // A whole number; without one, ping banning bans nobody.
     std::optional<qint64> pingLimit;
 

@@ -3,6 +3,7 @@
 #include "bot/lists/ModerationLists.h"
 #include "bot/moderation/ModerationState.h"
 #include "bot/moderation/OutputQueue.h"
+#include "bot/text/TextCodec.h"
 #include "client/BNCS.h"
 
 namespace {
@@ -30,16 +31,23 @@ bool TalkModeration::AnswerTriggerQuery(const QByteArray& user) {
 }
 
 void TalkModeration::OnTalk(const QByteArray& user, const QByteArray& text) {
-    if (m_lists.lockedNames.Contains(user))
+    if (m_lists.lockedNames.Contains(user)) {
+        if (log)
+            log(LogColour::Orange, QStringLiteral("Locked user: ignored a line of %1.").arg(DecodeBytes(user)));
         return;
+    }
     // Only the first character is compared, so only a one-character trigger can start a command;
     // two backslashes start one whatever the trigger.
     const QByteArrayView first = QByteArrayView(text).first(qMin<qsizetype>(1, text.size()));
     const bool commandLine = text.startsWith("\\\\") || first == m_state.trigger;
     // A command that the speaker may run is never a banned phrase: "phrasedel" names the phrase.
-    if (m_lists.phraseBans.FoundIn(text) && !m_lists.safelist.Contains(user) &&
-        !(commandLine && mayRunCommand && mayRunCommand(user, text))) {
+    const QByteArray* phrase = m_lists.phraseBans.Find(text);
+    if (phrase && !m_lists.safelist.Contains(user) && !(commandLine && mayRunCommand && mayRunCommand(user, text))) {
+        // Said at once: the phrase must not stay in the channel's sight for a queue's wait.
         m_client.SendText("/ban " + user + " Phrase Banned");
+        if (log)
+            log(LogColour::Orange, QStringLiteral("Phrase \"%1\": banning %2 (sent).")
+                                       .arg(DecodeBytes(*phrase), DecodeBytes(user)));
         return;
     }
     if (text.compare("?trigger", Qt::CaseInsensitive) == 0 && m_lists.userDatabase.IndexOf(user) &&
@@ -55,6 +63,9 @@ void TalkModeration::OnLeave(const QByteArray& user, const std::function<bool()>
         m_state.floodMarked = false;
         return;
     }
-    if (user == m_state.lastJoined && user == m_state.lastSpeaker && floodBanOn() && !m_lists.safelist.Contains(user))
+    if (user == m_state.lastJoined && user == m_state.lastSpeaker && floodBanOn() && !m_lists.safelist.Contains(user)) {
         m_queue.QueueLine("/ban " + user + " Flood Ban");
+        if (log)
+            log(LogColour::Orange, QStringLiteral("Flood ban: banning %1 (queued).").arg(DecodeBytes(user)));
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bot/log/ActivityLog.h"
+
 #include <QByteArray>
 
 #include <functional>
@@ -33,6 +35,8 @@ public:
     // enterCommand. Both are the command processor's.
     std::function<bool(const QByteArray& speaker, const QByteArray& line)> mayRunCommand;
     std::function<void(const QByteArray& speaker, const QByteArray& line)> enterCommand;
+    // A line for the slot's log: every automatic action.
+    std::function<void(LogRgb colour, const QString& text)> log;
 
 private:
     bool AnswerTriggerQuery(const QByteArray& user);
