@@ -139,8 +139,9 @@ struct Reading {
 
 double PerThousandEvents(double cpuSeconds) { return cpuSeconds * 1000 / (Events / 1000.0); }
 
-// The whole program on one flooded profile; with hidden, another profile's tab is on show.
-Reading Program(bool hidden) {
+// The whole program on one flooded profile; with hidden, another profile's tab is on show; with
+// talk, the log shows the channel's talk.
+Reading Program(bool hidden, bool talk) {
     QProcess child;
     const auto [port, readerPort] = StartServer(child);
     QProcess reader;
@@ -165,6 +166,7 @@ Reading Program(bool hidden) {
     for (const char* key : {"Load Ban", "Hash Ban", "Ping Ban"})
         WriteIniValue("Settings", key, "True", settings);
     WriteIniValue("Settings", "Ping Limit", "100000", settings);
+    WriteIniValue("Settings", "Show Channel Talk", talk ? "True" : "False", settings);
     LoadNewProfile(host, QStringLiteral("flooded"));
     BotSlot* slot = host.Slot(1);
     // Lists of a profile in use, none of which catches a flooder: every rule runs in full.
@@ -247,17 +249,17 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const int rounds = qEnvironmentVariableIsSet("FLOOD_ROUNDS") ? qEnvironmentVariableIntValue("FLOOD_ROUNDS") : 7;
 
-    enum Case { OnShow, Hidden, Cases };
-    const char* const names[Cases] = {"BM_ProgramTabOnShow", "BM_ProgramTabHidden"};
-    // FLOOD_CASE=shown or hidden: that case alone.
+    enum Case { OnShow, Hidden, TalkOnShow, Cases };
+    const char* const names[Cases] = {"BM_ProgramTabOnShow", "BM_ProgramTabHidden", "BM_ProgramTabOnShowWithTalk"};
+    // FLOOD_CASE=shown, hidden or talk: that case alone.
     const QByteArray only = qgetenv("FLOOD_CASE");
-    const char* const caseNames[Cases] = {"shown", "hidden"};
+    const char* const caseNames[Cases] = {"shown", "hidden", "talk"};
     std::vector<Reading> readings[Cases];
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < Cases; ++i) {
             const int c = (round + i) % Cases; // each case goes first in turn
             if (only.isEmpty() || only == caseNames[c])
-                readings[c].push_back(Program(c == Hidden));
+                readings[c].push_back(Program(c == Hidden, c == TalkOnShow));
         }
     }
 

@@ -10,6 +10,7 @@
 #include "ui/RosterView.h"
 #include "ui/Notice.h"
 #include "ui/AboutDialog.h"
+#include "ui/CommandsDialog.h"
 #include "ui/CreateProfileDialog.h"
 #include "ui/ClanInvitationDialog.h"
 #include "ui/ProfileLoaderDialog.h"
@@ -160,6 +161,18 @@ void MainWindow::CreateMenus() {
     QAction* tray = menuBar()->addAction(QStringLiteral("&Tray"));
     tray->setObjectName(QStringLiteral("trayAction"));
     connect(tray, &QAction::triggered, this, &MainWindow::ToTray);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    QAction* commands = help->addAction(QStringLiteral("&Commands"));
+    commands->setObjectName(QStringLiteral("commandsAction"));
+    connect(commands, &QAction::triggered, this, [this] {
+        if (!m_commands)
+            m_commands = new CommandsDialog(this);
+        m_commands->show();
+        m_commands->raise();
+        m_commands->activateWindow();
+    });
 
     QAction* about = menuBar()->addAction(QStringLiteral("&About"));
     about->setObjectName(QStringLiteral("aboutAction"));

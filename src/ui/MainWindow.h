@@ -12,6 +12,7 @@ class QTabBar;
 class AboutDialog;
 class CreateProfileDialog;
 class ClanInvitationDialog;
+class CommandsDialog;
 class ProfileLoaderDialog;
 class ProfileSetupDialog;
 
@@ -57,4 +58,5 @@ private:
     ProfileSetupDialog* m_setup;
     ClanInvitationDialog* m_invite;
     AboutDialog* m_about;
+    CommandsDialog* m_commands = nullptr; // made when first asked for
 };

@@ -5,6 +5,8 @@
 #include "ui/LogView.h"
 #include "ui/RosterView.h"
 #include "ui/AboutDialog.h"
+#include "ui/CommandsDialog.h"
+#include "commands/CommandTable.h"
 #include "ui/ProfileLoaderDialog.h"
 #include "ui/ProfileSetupDialog.h"
 
@@ -17,6 +19,7 @@
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <QTest>
 
 using namespace LogColour;
@@ -327,4 +330,32 @@ TEST_F(UiTest, CtrlFFindsInTheShownLogAndEscapeClosesTheBar) {
     QTest::keyClick(send, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(text->selectedText(), "absent");
+}
+
+// Help > Commands lists every command; typing in the filter keeps the rows that hold the text.
+TEST_F(UiTest, TheCommandsWindowListsAndFiltersTheCommands) {
+    Trigger("commandsAction");
+    auto* commands = Window<CommandsDialog>();
+    ASSERT_TRUE(commands && commands->isVisible());
+    auto* list = Find<QTreeWidget>("commandList", commands);
+    auto* filter = Find<QLineEdit>("commandFilter", commands);
+    ASSERT_TRUE(list && filter);
+    ASSERT_EQ(list->topLevelItemCount(), int(CommandTable().size()));
+    auto shown = [&] {
+        QStringList names;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (!list->topLevelItem(i)->isHidden())
+                names << list->topLevelItem(i)->text(0);
+        return names;
+    };
+    QTest::mouseClick(filter, Qt::LeftButton);
+    QTest::keyClicks(filter, "IPBAN");
+    EXPECT_EQ(shown(), (QStringList{"ipban", "unipban"}));
+    QTest::keyClick(filter, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(filter, "mass");
+    EXPECT_EQ(shown(), QStringList{"loadban"}) << "descriptions are searched too";
+    const QList<QTreeWidgetItem*> kick = list->findItems("kick", Qt::MatchExactly);
+    ASSERT_EQ(kick.size(), 1);
+    EXPECT_EQ(kick[0]->text(1), "60");
+    EXPECT_EQ(kick[0]->text(2), "kick <name> [reason]");
 }
