@@ -1,11 +1,14 @@
 #include "bot/BotHost.h"
 
 #include "bot/BotSlot.h"
+#include "profiles/ListFile.h"
 #include "profiles/ProfileName.h"
 #include "bot/ProfileLoader.h"
 #include "bot/text/TextCodec.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 #include <QMetaMethod>
 
 using namespace LogColour;
@@ -16,6 +19,9 @@ namespace {
 // tried again.
 constexpr qint64 ShortSessionMs = 60000;
 constexpr int ShortSessionsToStop = 3;
+
+// The longest wait between announcements: a week.
+constexpr qint64 AnnounceMaxMinutes = 7 * 24 * 60;
 
 // "(" n ") " opens every line about a slot's client.
 QString Prefix(int slot) { return QStringLiteral("(%1) ").arg(slot); }
@@ -151,6 +157,13 @@ void BotHost::Route(BotSlot* slot) {
         log(Red, QStringLiteral("Disconnected!"));
         slot->queueTimer.stop();
     });
+    connect(&slot->tempBanTimer, &QTimer::timeout, this, [this, n] { LiftEndedTempBans(n); });
+    connect(&slot->announceTimer, &QTimer::timeout, this, [this, slot, n] {
+        const QByteArray text = m_settings.Read("Settings", "Announce", SettingsPath(n));
+        if (slot->bncs.IsLoggedOn() && !text.isEmpty())
+            slot->outputQueue.QueueLine(text);
+        ScheduleAnnouncement(n);
+    });
     connect(client, &BNCS::SocketError, this, [log](const QString& description) { log(Red, description); });
     connect(client, &BNCS::LoggedIn, this, [log] { log(Green, QStringLiteral("Logged in!")); });
     connect(client, &BNCS::WAR3Login, this, [log](const QByteArray& result) {
@@ -164,6 +177,11 @@ void BotHost::Route(BotSlot* slot) {
     connect(client, &BNCS::JoinedChannel, this, [this, n, slot](const QByteArray& channel) {
         slot->roster.Clear();
         WriteLog(n, {{Yellow, Prefix(n) + QStringLiteral("Joined channel: ")}, {White, DecodeBytes(channel)}});
+        // The client takes the channel's name as its own only after this event.
+        slot->bncs.CurrentChannel = channel;
+        LiftEndedTempBans(n);
+        if (!slot->announceTimer.isActive())
+            ScheduleAnnouncement(n);
     });
     // An error, so it shows in the error colour rather than in black on the dark pane.
     connect(client, &BNCS::AccountDoesntExist, this,
@@ -281,7 +299,64 @@ void BotHost::StopRetrying(BotSlot* slot, const QString& why) {
         WriteLog(slot->Index, {{Red, Prefix(slot->Index) + QStringLiteral("Not trying again: %1.").arg(why)}});
 }
 
+void BotHost::ScheduleTempBans(int n) {
+    BotSlot* slot = n > 0 ? Slot(n) : nullptr;
+    if (!slot)
+        return;
+    const std::optional<QDateTime> next = slot->tempBans.NextEnd();
+    if (!next) {
+        slot->tempBanTimer.stop();
+        return;
+    }
+    // Looked at again at least hourly: a timer's range is short of a year, and clocks get set.
+    const qint64 wait = QDateTime::currentDateTimeUtc().msecsTo(*next);
+    slot->tempBanTimer.start(int(std::clamp<qint64>(wait, 0, 3600 * 1000)));
+}
+
+void BotHost::LiftEndedTempBans(int n) {
+    BotSlot* slot = n > 0 ? Slot(n) : nullptr;
+    if (!slot)
+        return;
+    const BNCS& client = slot->bncs;
+    // An unban acts on the channel the bot is in: only its home channel will do.
+    if (client.IsLoggedOn() && client.CurrentChannel.compare(client.Channel, Qt::CaseInsensitive) == 0) {
+        const QList<TempBan> ended = slot->tempBans.TakeEnded(QDateTime::currentDateTimeUtc());
+        for (const TempBan& ban : ended) {
+            slot->outputQueue.QueueLine("/unban " + ban.name);
+            WriteLog(n, {{Orange, Prefix(n) + QStringLiteral("Temporary ban of %1 ended: unbanning (queued).")
+                                                  .arg(DecodeBytes(ban.name))}});
+        }
+        if (!ended.isEmpty())
+            SaveTempBans(n);
+    }
+    ScheduleTempBans(n);
+}
+
+bool BotHost::SaveTempBans(int n) {
+    BotSlot* slot = n > 0 ? Slot(n) : nullptr;
+    QString error;
+    if (slot && SaveList(ProfileFile(m_programFolder, ProfileName(n), ListFileName::TempBans), slot->tempBans.Lines(),
+                         &error))
+        return true;
+    WriteLog(n, {{Red, Prefix(n) + error}});
+    return false;
+}
+
+void BotHost::ScheduleAnnouncement(int n) {
+    BotSlot* slot = n > 0 ? Slot(n) : nullptr;
+    if (!slot)
+        return;
+    bool ok = false;
+    const qint64 minutes = m_settings.Read("Settings", "Announce Every", SettingsPath(n)).trimmed().toLongLong(&ok);
+    if (!ok || minutes <= 0 || !slot->bncs.IsLoggedOn() || m_settings.Read("Settings", "Announce", SettingsPath(n)).isEmpty()) {
+        slot->announceTimer.stop();
+        return;
+    }
+    slot->announceTimer.start(int(std::min<qint64>(minutes, AnnounceMaxMinutes) * 60 * 1000));
+}
+
 void BotHost::OnConnectionLost(BotSlot* slot) {
+    slot->announceTimer.stop();
     if (slot->loggedOnSince.isValid()) {
         const qint64 upMs = slot->loggedOnSince.elapsed();
         slot->reconnect.ConnectionEnded(upMs);

@@ -95,6 +95,16 @@ public:
     // The server says a user was banned: that user's queued bans are dropped from every slot.
     void PruneBans(const QByteArray& message);
 
+    // Temporary bans: the timer is set for the next end; ended bans are lifted ("/unban" through
+    // the queue) while the bot is in its home channel, else at its next arrival there.
+    void ScheduleTempBans(int slot);
+    void LiftEndedTempBans(int slot);
+    // Writes the slot's "TempBans.txt"; false (and a red line) when it cannot.
+    bool SaveTempBans(int slot);
+    // The announcement's timer, as the profile's "Announce" and "Announce Every" stand now; it
+    // runs only while the bot is logged on.
+    void ScheduleAnnouncement(int slot);
+
 signals:
     void SlotAdded(int slot);
     // A line of a slot's log as written to its file: time stamp and text, no colours. Only made

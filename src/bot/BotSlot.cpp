@@ -9,7 +9,8 @@ BotSlot::BotSlot(int index, QObject* parent) : QObject(parent), Index(index) {
     massJoinTimer.setInterval(1000);
     floodTimer.setInterval(1000);
     reconnectTimer.setSingleShot(true);
-    moderation.answerClock.start();
+    tempBanTimer.setSingleShot(true);
+    moderation.clock.start();
 }
 
 BotSlot::~BotSlot() = default;

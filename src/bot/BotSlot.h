@@ -3,6 +3,7 @@
 #include "bot/log/ActivityLog.h"
 #include "bot/log/LogFile.h"
 #include "bot/lists/ModerationLists.h"
+#include "bot/lists/TempBanList.h"
 #include "bot/moderation/JoinModeration.h"
 #include "bot/moderation/ModerationState.h"
 #include "bot/moderation/OutputQueue.h"
@@ -46,6 +47,7 @@ public:
     // The moderation lists, each mirrored by a file of the profile.
     UserDatabase userDatabase;             // who may command the bot, and how much
     NameList bannedNames;                  // banned whenever they join
+    TempBanList tempBans;                  // banned until their bans end
     SubstringList tagBans{false};          // banned when the name holds one; letter case matters
     SubstringList phraseBans{true};        // banned when a line holds one; letter case does not
     NameList lockedNames;                  // ignored altogether
@@ -55,7 +57,10 @@ public:
     ModerationState moderation;
     QTimer massJoinTimer; // closes a mass-join counting window
     QTimer floodTimer;    // marks the flood check
-    JoinModeration joinModeration{{bannedNames, tagBans, safelist}, roster, outputQueue, moderation, massJoinTimer};
+    QTimer tempBanTimer;  // lifts the temporary ban that ends next
+    QTimer announceTimer; // says the profile's announcement
+    JoinModeration joinModeration{{bannedNames, tempBans, tagBans, safelist}, bncs, roster, outputQueue, moderation,
+                                  massJoinTimer};
     TalkModeration talkModeration{{lockedNames, phraseBans, safelist, userDatabase}, bncs, outputQueue, moderation};
 
     // Trying a lost connection again, when the profile's "Reconnect" switch is on.

@@ -8,6 +8,7 @@
 #include "profiles/ProfileName.h"
 #include "profiles/ProfileStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QLockFile>
 
@@ -63,14 +64,7 @@ bool LoadProfile(BotHost& host, int slotIndex, const QString& profileName, bool 
         slot->activityLog.Clear();
         host.WriteLog(slotIndex, {{Green, QStringLiteral("Loaded profile.")}});
         host.WriteLog(slotIndex, {{DarkGreen, QString()}});
-        const QString folder = host.ProgramFolder();
-        LoadList(slot->userDatabase, ProfileFile(folder, profileName, ListFileName::Database));
-        LoadList(slot->tagBans, ProfileFile(folder, profileName, ListFileName::TagBan));
-        LoadList(slot->bannedNames, ProfileFile(folder, profileName, ListFileName::Banned));
-        LoadList(slot->safelist, ProfileFile(folder, profileName, ListFileName::Safelist));
-        LoadList(slot->lockedNames, ProfileFile(folder, profileName, ListFileName::Locked));
-        LoadList(slot->phraseBans, ProfileFile(folder, profileName, ListFileName::Phraseban));
-        LoadList(slot->boundProfiles, ProfileFile(folder, profileName, ListFileName::Binded));
+        LoadLists(host, slotIndex);
     }
     const QString settings = SettingsFile(host.ProgramFolder(), profileName);
     ReadSettings(*slot, settings);
@@ -89,6 +83,30 @@ bool LoadProfile(BotHost& host, int slotIndex, const QString& profileName, bool 
     }
     host.ReportSettingsRead(slotIndex);
     return true;
+}
+
+void LoadLists(BotHost& host, int slotIndex) {
+    BotSlot* slot = slotIndex > 0 ? host.Slot(slotIndex) : nullptr;
+    if (!slot)
+        return;
+    const QString folder = host.ProgramFolder();
+    const QString profile = host.ProfileName(slotIndex);
+    LoadList(slot->userDatabase, ProfileFile(folder, profile, ListFileName::Database));
+    LoadList(slot->tagBans, ProfileFile(folder, profile, ListFileName::TagBan));
+    LoadList(slot->bannedNames, ProfileFile(folder, profile, ListFileName::Banned));
+    LoadList(slot->safelist, ProfileFile(folder, profile, ListFileName::Safelist));
+    LoadList(slot->lockedNames, ProfileFile(folder, profile, ListFileName::Locked));
+    LoadList(slot->phraseBans, ProfileFile(folder, profile, ListFileName::Phraseban));
+    LoadList(slot->boundProfiles, ProfileFile(folder, profile, ListFileName::Binded));
+    TextList tempBans;
+    LoadList(tempBans, ProfileFile(folder, profile, ListFileName::TempBans));
+    if (const int skipped = slot->tempBans.Assign(tempBans, QDateTime::currentDateTimeUtc()))
+        host.WriteLog(slotIndex, {{Red, QStringLiteral("(%1) %2: %3 lines were skipped, each broken, naming no user "
+                                                       "name or ending more than a year from now.")
+                                            .arg(slotIndex)
+                                            .arg(QLatin1String(ListFileName::TempBans))
+                                            .arg(skipped)}});
+    host.ScheduleTempBans(slotIndex);
 }
 
 int LoadNewProfile(BotHost& host, const QString& typedName, QString* error) {

@@ -22,6 +22,10 @@ struct SetupFields {
 // false then.
 bool LoadProfile(BotHost& host, int slot, const QString& profileName, bool newSlot);
 
+// Reads every list of the slot's profile from its file (the temporary bans too, saying in the log
+// how many of their lines were skipped) and sets the temporary bans' timer.
+void LoadLists(BotHost& host, int slot);
+
 // Adds a slot for the profile that the name stands for (found without regard to case) at the end
 // and loads it, as the profile loader, halcyon-cli and the load command do. The slot holds the
 // profile's lock file until the program ends. A name that is no profile, a profile loaded already

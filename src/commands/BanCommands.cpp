@@ -1,4 +1,5 @@
 // Kicks and bans, and the lists that the automatic moderation applies later.
+#include "bot/BotHost.h"
 #include "bot/BotSlot.h"
 #include "commands/Command.h"
 
@@ -80,6 +81,50 @@ void Unban(Command& c) {
     const QByteArray& name = c.Arg();
     c.Reply("/unban " + name.toLower());
     c.Log(Yellow, c.Speaker() + QStringLiteral(" unbanned ") + Command::Text(name) + u'!');
+    // A temporary ban lifted by hand is over.
+    if (c.slot.tempBans.Remove(name)) {
+        c.host.ScheduleTempBans(c.n);
+        if (!c.host.SaveTempBans(c.n))
+            Command::Fail();
+    }
+}
+
+void TempBan(Command& c) {
+    const QByteArray& name = c.Arg();
+    // The rest of the line: the duration, then the reason.
+    const QByteArray& rest = c.Rest();
+    const qsizetype space = rest.indexOf(' ');
+    const std::optional<qint64> seconds = ParseDuration(space < 0 ? rest : rest.left(space));
+    if (!seconds)
+        Command::Fail();
+    if (Refused(c, name))
+        return;
+    const QByteArray reason = space < 0 ? QByteArray() : rest.mid(space + 1);
+    c.slot.tempBans.Add({name, QDateTime::currentDateTimeUtc().addSecs(*seconds), c.speaker, reason});
+    if (!c.host.SaveTempBans(c.n))
+        Command::Fail();
+    c.host.ScheduleTempBans(c.n);
+    const QByteArray left = DurationText(*seconds).toLatin1();
+    c.Reply("/ban " + name.toLower() + ' ' + (reason.isEmpty() ? QByteArray("Temporary ban") : reason) + " (" + left +
+            " left)");
+    c.Reply("Temporarily banned: " + name + " for " + left);
+    c.Log(Red, c.Speaker() + QStringLiteral(" has banned ") + Command::Text(name) + QStringLiteral(" for ") +
+                   QString::fromLatin1(left) + u'.');
+    ++c.slot.moderation.banCount;
+}
+
+void TempBans(Command& c) {
+    const TempBanList& bans = c.slot.tempBans;
+    if (bans.size() == 0) {
+        c.Reply("There are no temporary bans.");
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QByteArray next;
+    for (const struct TempBan& ban : bans.Soonest(3))
+        next += (next.isEmpty() ? "" : ", ") + ban.name + " (" +
+                DurationText(std::max<qint64>(0, now.secsTo(ban.end))).toLatin1() + ')';
+    c.Reply("Temporary bans: " + QByteArray::number(bans.size()) + "; next to end: " + next);
 }
 
 void UnIpBan(Command& c) {

@@ -77,6 +77,8 @@ void Ban(Command& c);
 void IpBan(Command& c);
 void Unban(Command& c);
 void UnIpBan(Command& c);
+void TempBan(Command& c);
+void TempBans(Command& c);
 void PermBan(Command& c);
 void PermDel(Command& c);
 void TagBan(Command& c);
@@ -91,6 +93,8 @@ void HashBan(Command& c);
 void Queue(Command& c);
 void SetTrigger(Command& c);
 void ClearQueue(Command& c);
+void Greet(Command& c);
+void Announce(Command& c);
 // Profiles.
 void Reload(Command& c);
 void Load(Command& c);

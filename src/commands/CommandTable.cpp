@@ -41,6 +41,10 @@ constexpr CommandEntry Table[] = {
     {"bancount", 60, "bancount", "Says how many ban commands the bot has run.", Commands::BanCount},
     {"giveops", 90, "giveops <name>", "Hands the channel operator's place to a user.", Commands::GiveOps},
     {"resign", 90, "resign", "Gives up the channel operator's place.", Commands::Resign},
+    {"tempban", 70, "tempban <name> <duration> [reason]", "Bans a user for a while: 90s, 30m, 2h, 7d or 1d12h.", Commands::TempBan},
+    {"tempbans", 70, "tempbans", "Says how many temporary bans run and which end next.", Commands::TempBans},
+    {"greet", 90, "greet <text>|off", "Greets users who join (%user% and %channel% are filled in).", Commands::Greet},
+    {"announce", 90, "announce <minutes> <text>|off", "Says a text every so many minutes.", Commands::Announce},
 };
 
 } // namespace

@@ -13,16 +13,7 @@ namespace Commands {
 void Reload(Command& c) {
     // A failure while reading the settings is the loader's to report; the lists are read all the same.
     LoadProfile(c.host, c.n, c.host.ProfileName(c.n), false);
-    BotSlot& s = c.slot;
-    const QString folder = c.host.ProgramFolder();
-    const QString profile = c.host.ProfileName(c.n);
-    LoadList(s.userDatabase, ProfileFile(folder, profile, ListFileName::Database));
-    LoadList(s.tagBans, ProfileFile(folder, profile, ListFileName::TagBan));
-    LoadList(s.bannedNames, ProfileFile(folder, profile, ListFileName::Banned));
-    LoadList(s.safelist, ProfileFile(folder, profile, ListFileName::Safelist));
-    LoadList(s.lockedNames, ProfileFile(folder, profile, ListFileName::Locked));
-    LoadList(s.phraseBans, ProfileFile(folder, profile, ListFileName::Phraseban));
-    LoadList(s.boundProfiles, ProfileFile(folder, profile, ListFileName::Binded));
+    LoadLists(c.host, c.n);
     c.Log(Green, c.Speaker() + QStringLiteral(" has reloaded all files!"));
     c.Reply("Reloaded settings and databases!");
 }

@@ -97,6 +97,31 @@ void SetTrigger(Command& c) {
     c.slot.moderation.trigger = ReadIniValue("Settings", "Trigger", c.host.SettingsPath(c.n));
 }
 
+void Greet(Command& c) {
+    const QByteArray text = c.AfterWord();
+    const bool off = text.trimmed().toLower() == "off";
+    Write(c, "Greet", off ? QByteArray() : text);
+    c.Reply(off ? QByteArray("Greet => OFF") : "Greet => " + text);
+}
+
+void Announce(Command& c) {
+    const QByteArray& first = c.Arg();
+    if (first.toLower() == "off" && !c.rest) {
+        Write(c, "Announce Every", "0");
+        c.Reply("Announce => OFF");
+    } else {
+        bool ok = false;
+        const int minutes = first.toInt(&ok);
+        if (!ok || minutes < 1 || minutes > 7 * 24 * 60)
+            Command::Fail();
+        const QByteArray& text = c.Rest();
+        Write(c, "Announce", text);
+        Write(c, "Announce Every", QByteArray::number(minutes));
+        c.Reply("Announce => every " + QByteArray::number(minutes) + " minutes: " + text);
+    }
+    c.host.ScheduleAnnouncement(c.n);
+}
+
 void ClearQueue(Command& c) {
     c.slot.outputQueue.Clear();
     c.Log(Green, c.Speaker() + QStringLiteral(" has cleared the Load Ban queue!"));

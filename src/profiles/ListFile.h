@@ -9,7 +9,7 @@
 
 using TextList = QList<QByteArray>;
 
-// The seven list files of a profile folder.
+// The list files of a profile folder.
 namespace ListFileName {
 inline constexpr char Database[] = "Database.txt";
 inline constexpr char Locked[] = "Locked.txt";
@@ -18,6 +18,7 @@ inline constexpr char Banned[] = "Banned.txt";
 inline constexpr char Phraseban[] = "Phraseban.txt";
 inline constexpr char Safelist[] = "Safelist.txt";
 inline constexpr char Binded[] = "Binded.txt";
+inline constexpr char TempBans[] = "TempBans.txt";
 } // namespace ListFileName
 
 // Writes each entry followed by CR LF, replacing the file atomically. CR and LF inside an entry

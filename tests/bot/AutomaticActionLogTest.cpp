@@ -55,8 +55,7 @@ public:
 TEST_P(EveryRule, WritesOneLine) {
     GetParam().act(*this);
     Barrier();
-    if (slot->massJoinTimer.isActive())
-        ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 3000));
     QStringList lines = New();
     lines.removeIf([](const QString& line) { return !line.startsWith("ffa040:"); });
     EXPECT_EQ(lines, QStringList{"ffa040:" + GetParam().line});

@@ -200,3 +200,71 @@ TEST_F(ChannelBot, AFloodOfJoinsLosesNoneOfThem) {
 }
 
 } // namespace
+
+// Six joins in a second and a quarter: the window bans the first ones, and the joins that follow
+// within a second of each other are banned as they come, until a second passes without one.
+TEST_F(ChannelBot, AMassJoinThatSpansWindowsIsBannedWhole) {
+    SetSetting("Load Ban", "True");
+    const QList<QByteArray> raid = {"r1", "r2", "r3", "r4", "r5", "r6"};
+    for (const QByteArray& name : raid) {
+        Join(name);
+        QTest::qWait(250);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 3000));
+    QList<QByteArray> banned;
+    for (const QByteArray& line : Queued())
+        banned << line.split(' ').value(1);
+    for (const QByteArray& name : raid)
+        EXPECT_TRUE(banned.contains(name)) << name.constData();
+    EXPECT_FALSE(slot->roster.Names().contains("r6"));
+
+    // A second without joins ends it: the next joiner is let in.
+    QTest::qWait(1100);
+    Join("latecomer");
+    Barrier();
+    EXPECT_EQ(slot->moderation.lastJoined, "latecomer");
+}
+
+TEST_F(ChannelBot, ATrickleOfSingleJoinsIsNeverBanned) {
+    SetSetting("Load Ban", "True");
+    for (const char* name : {"t1", "t2", "t3"}) {
+        Join(name);
+        QTest::qWait(1100);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 3000));
+    EXPECT_TRUE(Queued().isEmpty());
+    EXPECT_EQ(slot->roster.Names().mid(slot->roster.rowCount() - 3), (QList<QByteArray>{"t1", "t2", "t3"}));
+}
+
+// A user who passes every rule is greeted, at most once in five seconds, never during a mass join,
+// and never with a line that a name turns into a command.
+TEST_F(ChannelBot, UsersWhoPassAreGreetedAtAPace) {
+    SetSetting("Greet", "Welcome to %channel%, %user%!");
+    Join("ann");
+    Join("bob");
+    slot->bannedNames.Assign({"cid"});
+    Barrier();
+    EXPECT_EQ(Queued(), QList<QByteArray>{"Welcome to Op Halcyon, ann!"}) << "bob came too soon";
+
+    slot->moderation.lastGreetingAt -= 5000; // as if five seconds had passed
+    Join("cid");
+    Join("dan");
+    Barrier();
+    EXPECT_EQ(Queued().mid(1), (QList<QByteArray>{"/ban cid Auto Banned", "Welcome to Op Halcyon, dan!"}));
+
+    slot->moderation.lastGreetingAt -= 5000;
+    SetSetting("Greet", "%user% is here");
+    Join("/ban ann");
+    Barrier();
+    EXPECT_EQ(Queued().size(), 3) << "a name must not make the greeting a server command";
+
+    slot->moderation.lastGreetingAt -= 5000;
+    SetSetting("Load Ban", "True");
+    for (const char* name : {"m1", "m2", "m3"})
+        Join(name);
+    Barrier();
+    EXPECT_EQ(Queued().value(3), "m1 is here") << "the first joiner of a window is greeted";
+    ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 3000));
+    for (const QByteArray& line : Queued().mid(4))
+        EXPECT_TRUE(line.endsWith("Massload Ban")) << line.constData();
+}

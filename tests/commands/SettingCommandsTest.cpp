@@ -110,6 +110,42 @@ TEST_F(SettingCommands, SettingTheQueueWaitNeverStretchesARunningCountdown) {
     EXPECT_EQ(slot->queueTimer.interval(), OutputQueue::Pace(5)) << "the pace the last reply set";
 }
 
+TEST_F(SettingCommands, GreetAndAnnounceAreSetFromTheChannel) {
+    EXPECT_EQ(Run("Admin", "!greet Hi %user%, welcome").queued, QList<QByteArray>{"Greet => Hi %user%, welcome"});
+    EXPECT_EQ(Stored("Greet"), "Hi %user%, welcome");
+    EXPECT_EQ(Run("Admin", "!greet OFF").queued, QList<QByteArray>{"Greet => OFF"});
+    EXPECT_EQ(Stored("Greet"), "");
+    EXPECT_TRUE(Run("Mod", "!greet x").queued.isEmpty());
+
+    // Started by the command, said at its interval, stopped by the command.
+    EXPECT_EQ(Run("Admin", "!announce 5 Read the rules").queued,
+              QList<QByteArray>{"Announce => every 5 minutes: Read the rules"});
+    EXPECT_EQ(Stored("Announce Every"), "5");
+    ASSERT_TRUE(slot->announceTimer.isActive());
+    EXPECT_EQ(slot->announceTimer.interval(), 5 * 60 * 1000);
+    slot->announceTimer.start(10); // a shorter wait for the test; the tick sets the interval again
+    ASSERT_TRUE(WaitUntil([&] { return Queued().contains("Read the rules"); }));
+    EXPECT_EQ(slot->announceTimer.interval(), 5 * 60 * 1000);
+    for (const char* line : {"!announce", "!announce 0 x", "!announce soon x", "!announce 5", "!announce 10081 x"})
+        EXPECT_EQ(Run("Admin", line).queued, QList<QByteArray>{E}) << line;
+    EXPECT_EQ(Run("Admin", "!announce off").queued, QList<QByteArray>{"Announce => OFF"});
+    EXPECT_FALSE(slot->announceTimer.isActive());
+}
+
+// The announcement stops with the connection and starts again in the channel.
+TEST_F(SettingCommands, AnnouncementsSurviveAReconnect) {
+    Run("Admin", "!announce 2 Hello");
+    ASSERT_TRUE(slot->announceTimer.isActive());
+    SetSetting("Reconnect", "True");
+    slot->reconnect.SetWaits(50, 200);
+    const int before = server.connections;
+    server.CloseClient();
+    ASSERT_TRUE(WaitUntil([&] { return !slot->bncs.IsOnline; }));
+    EXPECT_FALSE(slot->announceTimer.isActive());
+    ASSERT_TRUE(WaitUntil([&] { return server.connections > before && slot->announceTimer.isActive(); }));
+    EXPECT_EQ(slot->announceTimer.interval(), 2 * 60 * 1000);
+}
+
 TEST_F(SettingCommands, SetTriggerStoresTheTriggerAndTheBotAnswersToIt) {
     EXPECT_EQ(Run("Admin", "!settrigger .").queued, QList<QByteArray>{"Trigger set: ."});
     EXPECT_EQ(slot->moderation.trigger, ".");

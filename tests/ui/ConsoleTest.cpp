@@ -5,6 +5,7 @@
 #include "support/TestBot.h"
 
 #include "commands/CommandProcessor.h"
+#include "commands/CommandTable.h"
 #include "profiles/IniFile.h"
 
 #include <QLineEdit>
@@ -115,7 +116,7 @@ TEST_F(ConsoleTest, DoubleSlashRunsACommandWithFullAccess) {
     const int before = slot->activityLog.rowCount();
     Type("//help");
     const QStringList help = LogTexts(slot->activityLog).mid(before);
-    EXPECT_EQ(help.size(), 37) << "a heading and a line a command";
+    EXPECT_EQ(help.size(), qsizetype(CommandTable().size()) + 1) << "a heading and a line a command";
     EXPECT_TRUE(help.contains("(1)   kick <name> [reason] (60): Kicks a user (a name with * kicks every match in the channel)."));
     Type("//ban");
     EXPECT_EQ(LogTexts(slot->activityLog).constLast(),

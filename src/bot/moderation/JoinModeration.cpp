@@ -2,10 +2,12 @@
 
 #include "bot/channel/Roster.h"
 #include "bot/lists/ModerationLists.h"
+#include "bot/lists/TempBanList.h"
 #include "bot/moderation/ModerationState.h"
 #include "bot/moderation/ModerationSwitches.h"
 #include "bot/moderation/OutputQueue.h"
 #include "bot/text/TextCodec.h"
+#include "client/BNCS.h"
 
 #include <QTimer>
 
@@ -19,12 +21,17 @@ constexpr qint16 MaxCountedJoins = 32767;
 // collected name becomes a queued line.
 constexpr qsizetype MaxCollectedBytes = OutputQueue::MaxBytes;
 constexpr char LineEnd[] = "\r\n";
+// A join this soon after the one before carries a banned mass join on.
+constexpr qint64 RaidGapMs = 1000;
+// At most one greeting in this long.
+constexpr qint64 GreetingGapMs = 5000;
 
 } // namespace
 
-JoinModeration::JoinModeration(Lists lists, Roster& roster, OutputQueue& queue, ModerationState& state,
-                               QTimer& massJoinTimer)
-    : m_lists(lists), m_roster(roster), m_queue(queue), m_state(state), m_massJoinTimer(massJoinTimer) {}
+JoinModeration::JoinModeration(Lists lists, const BNCS& client, Roster& roster, OutputQueue& queue,
+                               ModerationState& state, QTimer& massJoinTimer)
+    : m_lists(lists), m_client(client), m_roster(roster), m_queue(queue), m_state(state),
+      m_massJoinTimer(massJoinTimer) {}
 
 void JoinModeration::Ban(const QByteArray& name, const char* reason, const QString& rule) {
     m_queue.QueueLine("/ban " + name + reason);
@@ -32,13 +39,33 @@ void JoinModeration::Ban(const QByteArray& name, const char* reason, const QStri
         log(LogColour::Orange, rule + QStringLiteral(": banning %1 (queued).").arg(DecodeBytes(name)));
 }
 
-void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags) {
-    // The safelist's users pass every rule, and a mass join neither counts nor bans them.
-    if (m_lists.safelist.Contains(name)) {
-        m_roster.Add(name, ping);
-        m_state.lastJoined = name;
+void JoinModeration::LetIn(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint64 now) {
+    m_roster.Add(name, ping);
+    m_state.lastJoined = name;
+    // Not during a mass join, and not more often than the pace allows.
+    if (on.greeting.isEmpty() || m_state.massJoinCount > 1 || m_state.raidGoesOn ||
+        (m_state.lastGreetingAt >= 0 && now - m_state.lastGreetingAt < GreetingGapMs))
         return;
-    }
+    QByteArray line = on.greeting;
+    line.replace("%channel%", m_client.CurrentChannel).replace("%user%", name);
+    // A name from the server must not turn the greeting into a command for the server.
+    if (line.startsWith('/') && !on.greeting.startsWith('/'))
+        return;
+    m_state.lastGreetingAt = now;
+    m_queue.QueueLine(line);
+}
+
+void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags) {
+    const qint64 now = m_state.clock.elapsed();
+    const bool soonAfterTheLast = m_state.lastJoinAt >= 0 && now - m_state.lastJoinAt < RaidGapMs;
+    m_state.lastJoinAt = now;
+    if (!soonAfterTheLast)
+        m_state.raidGoesOn = false;
+    // The safelist's users pass every rule, and a mass join neither counts nor bans them.
+    if (m_lists.safelist.Contains(name))
+        return LetIn(on, name, ping, now);
+    if (on.loadBan && m_state.raidGoesOn)
+        return Ban(name, " Massload Ban", QStringLiteral("Mass join goes on"));
     if (on.loadBan && m_state.massJoinCount < MaxCountedJoins) {
         if (m_state.massJoinNames.size() + name.size() + 2 <= MaxCollectedBytes) {
             ++m_state.massJoinCount;
@@ -55,6 +82,15 @@ void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& 
     }
     if (m_lists.bannedNames.Contains(name))
         return Ban(name, " Auto Banned", QStringLiteral("Permanent list"));
+    if (const TempBan* ban = m_lists.tempBans.Find(name)) {
+        const qint64 left = QDateTime::currentDateTimeUtc().secsTo(ban->end);
+        // One that has ended is let in; its end is the timer's to handle.
+        if (left > 0) {
+            const QByteArray reason = (ban->reason.isEmpty() ? QByteArray("Temporary ban") : ban->reason) + " (" +
+                                      DurationText(left).toLatin1() + " left)";
+            return Ban(name, (' ' + reason).constData(), QStringLiteral("Temporary ban"));
+        }
+    }
     if (on.hashBan && name.contains('#'))
         return Ban(name, " Hash Ban", QStringLiteral("Hash ban"));
     // The squelched bit, whatever else the server sets: a squelched user's first join after the
@@ -66,12 +102,12 @@ void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& 
         return Ban(name, " Ping Ban", QStringLiteral("Ping ban (%1 ms)").arg(ping));
     if (const QByteArray* tag = m_lists.tagBans.Find(name))
         return Ban(name, " Tagban", QStringLiteral("Tag \"%1\"").arg(DecodeBytes(*tag)));
-    m_roster.Add(name, ping);
-    m_state.lastJoined = name;
+    LetIn(on, name, ping, now);
 }
 
 void JoinModeration::OnMassJoinTick() {
     if (m_state.massJoinCount >= 3) {
+        m_state.raidGoesOn = true;
         if (log)
             log(LogColour::Orange, QStringLiteral("Mass join: banning %1 users (queued).").arg(m_state.massJoinCount));
         const QByteArray joined = m_state.massJoinNames;

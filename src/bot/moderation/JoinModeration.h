@@ -7,7 +7,9 @@
 
 #include <functional>
 
+class BNCS;
 class NameList;
+class TempBanList;
 class OutputQueue;
 class QTimer;
 class Roster;
@@ -16,15 +18,19 @@ struct ModerationState;
 struct ModerationSwitches;
 
 // The join rules of one slot. A user who joins is counted for the mass-join check, then the first
-// rule that matches bans the user, or the user is let in (the roster, the last joined).
+// rule that matches bans the user, or the user is let in (the roster, the last joined) and may be
+// greeted. Once a mass join was banned, joins that follow each other within a second are banned
+// too, until a second passes without one.
 class JoinModeration {
 public:
     struct Lists {
         const NameList& bannedNames;
+        const TempBanList& tempBans;
         const SubstringList& tagBans;
         const NameList& safelist;
     };
-    JoinModeration(Lists lists, Roster& roster, OutputQueue& queue, ModerationState& state, QTimer& massJoinTimer);
+    JoinModeration(Lists lists, const BNCS& client, Roster& roster, OutputQueue& queue, ModerationState& state,
+                   QTimer& massJoinTimer);
 
     void OnUserJoin(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags);
     // The mass-join window closed: three or more counted joins ban everyone counted.
@@ -36,8 +42,10 @@ public:
 private:
     // Queues the ban and says in the log which rule banned whom.
     void Ban(const QByteArray& name, const char* reason, const QString& rule);
+    void LetIn(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint64 now);
 
     Lists m_lists;
+    const BNCS& m_client;
     Roster& m_roster;
     OutputQueue& m_queue;
     ModerationState& m_state;

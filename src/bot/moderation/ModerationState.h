@@ -23,7 +23,17 @@ struct ModerationState {
     // Bans by command since the profile was loaded.
     qint32 banCount = 0;
 
-    // When each speaker's "?trigger" was last answered (folded name, ms of answerClock).
+    // A mass join was banned, and joins have followed each other within a second since: every
+    // further such join is banned too. lastJoinAt is in ms of clock.
+    bool raidGoesOn = false;
+    qint64 lastJoinAt = -1;
+
+    // The last greeting, in ms of clock.
+    qint64 lastGreetingAt = -1;
+
+    // When each speaker's "?trigger" was last answered (folded name, ms of clock).
     QHash<QByteArray, qint64> triggerAnswers;
-    QElapsedTimer answerClock;
+
+    // Started with the slot: the time of the pacing and the raid rule.
+    QElapsedTimer clock;
 };

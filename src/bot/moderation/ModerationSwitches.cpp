@@ -8,6 +8,7 @@ ModerationSwitches ModerationSwitches::From(const IniValues& values) {
     switches.pingBan = on("Ping Ban");
     switches.floodBan = on("Flood Ban");
     switches.showChannelTalk = on("Show Channel Talk");
+    switches.greeting = IniValue(values, "Settings", "Greet");
     bool ok = false;
     const qint64 limit = IniValue(values, "Settings", "Ping Limit").toLongLong(&ok);
     if (ok)

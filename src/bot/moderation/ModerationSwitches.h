@@ -2,6 +2,7 @@
 
 #include "profiles/IniFile.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <optional>
@@ -15,6 +16,9 @@ struct ModerationSwitches {
     bool floodBan = false;
     // Not a rule: whether the log shows what the channel's users say.
     bool showChannelTalk = false;
+    // Said to a user who joins and passes every rule ("%user%" and "%channel%" filled in); empty
+    // for none.
+    QByteArray greeting;
     // A whole number; without one, ping banning bans nobody.
     std::optional<qint64> pingLimit;
 

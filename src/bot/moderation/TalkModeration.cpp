@@ -18,7 +18,7 @@ TalkModeration::TalkModeration(Lists lists, BNCS& client, OutputQueue& queue, Mo
     : m_lists(lists), m_client(client), m_queue(queue), m_state(state) {}
 
 bool TalkModeration::AnswerTriggerQuery(const QByteArray& user) {
-    const qint64 now = m_state.answerClock.elapsed();
+    const qint64 now = m_state.clock.elapsed();
     const QByteArray key = user.toLower();
     const auto last = m_state.triggerAnswers.constFind(key);
     if (last != m_state.triggerAnswers.cend() && now - *last < TriggerAnswerGapMs)
