@@ -160,12 +160,17 @@ void BotHost::Route(BotSlot* slot) {
     // The password that comes with this event is never written anywhere.
     connect(client, &BNCS::CreatedAccount, this, [log] { log(Green, QStringLiteral("Created account!")); });
 
-    connect(client, &BNCS::ShowUser, this, [slot](const QByteArray& user, const QByteArray&, qint32 ping) {
-        slot->roster.ShowUser(user, ping);
-    });
+    connect(client, &BNCS::ShowUser, this,
+            [slot](const QByteArray& user, const QByteArray& product, qint32 ping, qint32 flags) {
+                slot->roster.ShowUser(user, ping, flags, product);
+            });
     connect(client, &BNCS::UserJoin, this,
-            [this, slot, n](const QByteArray& user, const QByteArray&, qint32 ping, qint32 flags) {
-                slot->joinModeration.OnUserJoin(Switches(n), user, ping, flags);
+            [this, slot, n](const QByteArray& user, const QByteArray& product, qint32 ping, qint32 flags) {
+                slot->joinModeration.OnUserJoin(Switches(n), user, ping, flags, product);
+            });
+    connect(client, &BNCS::UserFlagUpdate, this,
+            [slot](qint32 flags, const QByteArray& user, const QByteArray& product) {
+                slot->roster.UpdateUser(user, flags, product);
             });
     connect(client, &BNCS::UserLeave, this, [this, slot, n](const QByteArray& user) {
         slot->roster.Leave(user);

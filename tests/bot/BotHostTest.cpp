@@ -85,10 +85,22 @@ TEST_F(BotHostTest, LogonIsLoggedWithTheSlotNumberAndTheRosterFills) {
     EXPECT_EQ(slot->roster.PingAt(2), 250);
     EXPECT_EQ(host.Slot(1)->activityLog.rowCount(), 0);
 
-    // Joins and leaves keep the roster; a new channel empties it first.
-    server.Send(0x0F, FakeBattleNet::ChatEvent(0x02, 0, 12, "cid", "RATS"));
+    // Joins and leaves keep the roster; a new channel empties it first. Rows hold what users
+    // present and the flags the service gives them, kept up by its flags updates.
+    server.Send(0x0F, FakeBattleNet::ChatEvent(0x02, 0x10, 12, "cid", "3RAW 1R3W 0"));
     server.Send(0x0F, FakeBattleNet::ChatEvent(0x03, 0, 0, "ANN", ""));
-    ASSERT_TRUE(WaitUntil([&] { return slot->roster.Names() == QList<QByteArray>{"HalcyonBot", "bob", "cid"}; }));
+    server.Send(0x0F, FakeBattleNet::ChatEvent(0x09, 0x02, 0, "bob", "PXES 0 0"));
+    KeepAliveBarrier(server);
+    EXPECT_EQ(slot->roster.Names(), (QList<QByteArray>{"HalcyonBot", "bob", "cid"}));
+    const struct {
+        QByteArray product;
+        bool op;
+    } rows[] = {{"STAR", true}, {"SEXP", true}, {"WAR3", false}};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(slot->roster.ProductAt(row), rows[row].product);
+        EXPECT_EQ(bool(slot->roster.FlagsAt(row) & Roster::ChannelOperator), rows[row].op);
+    }
     server.Send(0x0F, FakeBattleNet::ChatEvent(0x07, 0, 0, "HalcyonBot", "Void"));
     ASSERT_TRUE(WaitUntil([&] { return slot->roster.rowCount() == 0; }));
 }

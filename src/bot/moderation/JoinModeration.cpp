@@ -29,10 +29,11 @@ void JoinModeration::Ban(const QByteArray& name, const char* reason) {
     m_queue.QueueLine("/ban " + name + reason);
 }
 
-void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags) {
+void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags,
+                                const QByteArray& product) {
     // The safelist's users pass every rule, and a mass join neither counts nor bans them.
     if (m_lists.safelist.Contains(name)) {
-        m_roster.Add(name, ping);
+        m_roster.Add(name, ping, flags, product);
         m_state.lastJoined = name;
         return;
     }
@@ -63,7 +64,7 @@ void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& 
         return Ban(name, " Ping Ban");
     if (m_lists.tagBans.FoundIn(name))
         return Ban(name, " Tagban");
-    m_roster.Add(name, ping);
+    m_roster.Add(name, ping, flags, product);
     m_state.lastJoined = name;
 }
 

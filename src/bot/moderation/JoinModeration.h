@@ -24,7 +24,9 @@ public:
     };
     JoinModeration(Lists lists, Roster& roster, OutputQueue& queue, ModerationState& state, QTimer& massJoinTimer);
 
-    void OnUserJoin(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags);
+    // product: as the roster takes it (the statstring's first four bytes).
+    void OnUserJoin(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags,
+                    const QByteArray& product);
     // The mass-join window closed: three or more counted joins ban everyone counted.
     void OnMassJoinTick();
 
