@@ -8,6 +8,7 @@
 #include "ui/FindBar.h"
 #include "ui/LogView.h"
 #include "ui/RosterView.h"
+#include "ui/StatusIcon.h"
 #include "ui/Notice.h"
 #include "ui/AboutDialog.h"
 #include "ui/CreateProfileDialog.h"
@@ -62,7 +63,7 @@ MainWindow::MainWindow(BotHost& host, QWidget* parent) : QMainWindow(parent), m_
     split->addWidget(m_rosters);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 0);
-    split->setSizes({560, 180});
+    split->setSizes({540, 220});
 
     m_inputLine = new QLineEdit(central);
     m_inputLine->setObjectName(QStringLiteral("inputLine"));
@@ -101,6 +102,8 @@ MainWindow::MainWindow(BotHost& host, QWidget* parent) : QMainWindow(parent), m_
                             static_cast<QWidget*>(m_about)})
         window->setAttribute(Qt::WA_WindowPropagation); // they take the main window's font
 
+    for (int state = 0; state <= int(SlotState::Error); ++state)
+        m_statusIcons[state] = StatusIcon(SlotState(state));
     m_tray = new QSystemTrayIcon(windowIcon(), this);
     connect(m_tray, &QSystemTrayIcon::activated, this, &MainWindow::FromTray);
 
@@ -117,6 +120,7 @@ MainWindow::MainWindow(BotHost& host, QWidget* parent) : QMainWindow(parent), m_
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { m_host.SelectSlot(index + 1); });
     m_tabs->installEventFilter(this);
     connect(&m_host, &BotHost::SlotAdded, this, &MainWindow::OnSlotAdded);
+    connect(&m_host, &BotHost::SlotStateChanged, this, &MainWindow::OnSlotStateChanged);
     connect(&m_host, &BotHost::ProfileLoadFailed, this, [this] {
         ShowNotice(this, QMessageBox::Information, QStringLiteral("Halcyon Error"),
                    QStringLiteral("There was an error loading your profile settings.  This may of been caused "
@@ -209,7 +213,45 @@ void MainWindow::OnSlotAdded(int slot) {
         // The tab strip selects its first tab by itself; the host's selection says so in its turn.
         const QSignalBlocker quiet(m_tabs);
         m_tabs->addTab(m_host.ProfileName(slot));
+        ShowStatus(slot);
     }
+    UpdateTrayTip();
+}
+
+void MainWindow::OnSlotStateChanged(int slot) {
+    ShowStatus(slot);
+    if (slot == SelectedSlot())
+        UpdateTitle();
+    UpdateTrayTip();
+}
+
+void MainWindow::ShowStatus(int slot) {
+    const SlotStatus& status = m_host.Slot(slot)->status;
+    m_tabs->setTabIcon(slot - 1, m_statusIcons[int(status.state)]);
+    m_tabs->setTabToolTip(slot - 1, status.Text());
+}
+
+void MainWindow::UpdateTitle() {
+    const int slot = SelectedSlot();
+    QString title = Caption;
+    if (slot > 0) {
+        title += QStringLiteral(" - ") + m_host.ProfileName(slot);
+        const SlotStatus& status = m_host.Slot(slot)->status;
+        if (status.state == SlotState::InChannel)
+            title += QStringLiteral(" - ") + status.channel;
+    }
+    setWindowTitle(title);
+}
+
+void MainWindow::UpdateTrayTip() {
+    const int bots = m_host.SlotCount();
+    if (bots == 0)
+        m_tray->setToolTip(Caption);
+    else if (bots == 1)
+        m_tray->setToolTip(QStringLiteral("%1: %2 of 1 bot in its channel").arg(Caption).arg(m_host.SlotsInChannel()));
+    else
+        m_tray->setToolTip(
+            QStringLiteral("%1: %2 of %3 bots in their channels").arg(Caption).arg(m_host.SlotsInChannel()).arg(bots));
 }
 
 void MainWindow::ShowSlot(int slot) {
@@ -219,6 +261,7 @@ void MainWindow::ShowSlot(int slot) {
     }
     m_logs->setCurrentIndex(slot);
     m_rosters->setCurrentIndex(slot);
+    UpdateTitle();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -241,7 +284,6 @@ void MainWindow::ToTray() {
     if (!TrayAvailable())
         return;
     hide();
-    m_tray->setToolTip(Caption);
     m_tray->show();
 }
 

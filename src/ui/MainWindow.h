@@ -1,5 +1,8 @@
 #pragma once
 
+#include "bot/SlotStatus.h"
+
+#include <QIcon>
 #include <QMainWindow>
 
 class BotHost;
@@ -16,7 +19,9 @@ class ProfileLoaderDialog;
 class ProfileSetupDialog;
 
 // The main window: a tab per loaded profile, the selected slot's log and channel users, the input
-// line and the menus. It owns the secondary windows, which are modeless.
+// line and the menus. It owns the secondary windows, which are modeless. Each tab shows its slot's
+// status by an icon and its tooltip; the title names the selected profile and its channel, and the
+// tray's tooltip how many bots are in their channels.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -40,6 +45,10 @@ private:
     void AddSlotViews(int slot);
     void OnSlotAdded(int slot);
     void ShowSlot(int slot);
+    void OnSlotStateChanged(int slot);
+    void ShowStatus(int slot);
+    void UpdateTitle();
+    void UpdateTrayTip();
     void CreateMenus();
     void CreateTabKeys();
     // Selects the tab at index, wrapping around at both ends.
@@ -57,4 +66,5 @@ private:
     ProfileSetupDialog* m_setup;
     ClanInvitationDialog* m_invite;
     AboutDialog* m_about;
+    QIcon m_statusIcons[int(SlotState::Error) + 1];
 };

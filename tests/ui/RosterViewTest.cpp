@@ -1,3 +1,4 @@
+#include "UiFixture.h"
 #include "support/Wait.h"
 
 #include "bot/log/ActivityLog.h"
@@ -10,8 +11,6 @@
 #include <QScreen>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QTextDocumentFragment>
-#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -129,19 +128,6 @@ TEST_F(RosterViewTest, RepaintsOnlyTheLinesThatChangedYetShowsWhatAWholePaintSho
     const QImage onScreen = view.screen()->grabWindow(view.winId()).toImage().copy(area);
     const QImage whole = view.grab(area).toImage();
     EXPECT_EQ(onScreen.convertToFormat(QImage::Format_RGB32), whole.convertToFormat(QImage::Format_RGB32));
-}
-
-// What the pointer resting on a point of the viewport shows; empty for no tip.
-QString HoverText(RosterView& view, QPoint at) {
-    // A tip fades out a moment after it is told to go.
-    QToolTip::hideText();
-    EXPECT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }));
-    QHelpEvent hover(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
-    QCoreApplication::sendEvent(view.viewport(), &hover);
-    if (!QToolTip::isVisible())
-        return {};
-    QString text = QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText();
-    return text.replace(QChar::LineSeparator, QLatin1Char('\n'));
 }
 
 // The same name on every row, so that only the marks can tell the rows apart.
