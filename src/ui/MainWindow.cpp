@@ -3,6 +3,7 @@
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
 #include "bot/ConsoleInput.h"
+#include "bot/LastSession.h"
 #include "bot/ProfileLoader.h"
 #include "ui/AppIcon.h"
 #include "ui/FindBar.h"
@@ -44,7 +45,9 @@ void UseProgramFont(QWidget* window) {
 
 } // namespace
 
-MainWindow::MainWindow(BotHost& host, QWidget* parent) : QMainWindow(parent), m_host(host) {
+MainWindow::MainWindow(BotHost& host, const QString& configFile, QWidget* parent)
+    : QMainWindow(parent), m_host(host),
+      m_session(std::make_unique<LastSession>(configFile.isEmpty() ? LastSession::DefaultFile() : configFile)) {
     setWindowTitle(Caption);
     setWindowIcon(HalcyonIcon());
 
@@ -158,6 +161,12 @@ void MainWindow::CreateMenus() {
         if (m_host.MenuSetup())
             m_setup->Open();
     });
+    profiles->addSeparator();
+    QAction* reopen = profiles->addAction(QStringLiteral("&Reopen profiles at start"));
+    reopen->setObjectName(QStringLiteral("reopenAction"));
+    reopen->setCheckable(true);
+    reopen->setChecked(m_session->ReopenAtStart());
+    connect(reopen, &QAction::toggled, this, [this](bool on) { m_session->SetReopenAtStart(on); });
 
     QAction* tray = menuBar()->addAction(QStringLiteral("&Tray"));
     tray->setObjectName(QStringLiteral("trayAction"));
@@ -195,6 +204,8 @@ void MainWindow::SelectTab(int index) {
     if (count > 0)
         m_host.SelectSlot((index + count) % count + 1);
 }
+
+void MainWindow::ReopenProfiles() { m_session->Reopen(m_host); }
 
 int MainWindow::SelectedSlot() const { return m_host.Selection().Current(); }
 
@@ -295,6 +306,7 @@ void MainWindow::FromTray() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    m_session->Remember(m_host);
     for (QWidget* window : {static_cast<QWidget*>(m_profiles), static_cast<QWidget*>(m_create),
                             static_cast<QWidget*>(m_setup), static_cast<QWidget*>(m_invite),
                             static_cast<QWidget*>(m_about)})

@@ -5,7 +5,10 @@
 #include <QIcon>
 #include <QMainWindow>
 
+#include <memory>
+
 class BotHost;
+class LastSession;
 class FindBar;
 class QAction;
 class QLineEdit;
@@ -21,12 +24,18 @@ class ProfileSetupDialog;
 // The main window: a tab per loaded profile, the selected slot's log and channel users, the input
 // line and the menus. It owns the secondary windows, which are modeless. Each tab shows its slot's
 // status by an icon and its tooltip; the title names the selected profile and its channel, and the
-// tray's tooltip how many bots are in their channels.
+// tray's tooltip how many bots are in their channels. At close it remembers the loaded profiles
+// for the next start.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(BotHost& host, QWidget* parent = nullptr);
+    // configFile holds what the window remembers between runs; by default the one in the user's
+    // configuration folder.
+    explicit MainWindow(BotHost& host, const QString& configFile = QString(), QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // At start: opens the profiles that were loaded when a window last closed, as remembered.
+    void ReopenProfiles();
 
     // The slot of the selected tab; 0 when no profile is loaded.
     int SelectedSlot() const;
@@ -67,4 +76,5 @@ private:
     ClanInvitationDialog* m_invite;
     AboutDialog* m_about;
     QIcon m_statusIcons[int(SlotState::Error) + 1];
+    std::unique_ptr<LastSession> m_session;
 };

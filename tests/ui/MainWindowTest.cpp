@@ -22,6 +22,8 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTest>
+#include <QDir>
+#include <QFile>
 
 #include <functional>
 
@@ -211,6 +213,7 @@ TEST_F(UiTest, MenusHoldTheirItemsWithMnemonics) {
     } items[] = {
         {"botMenu", "connectAction", "&Connect"},        {"botMenu", "disconnectAction", "&Disconnect"},
         {"profilesMenu", "loaderAction", "Profile &Loader"}, {"profilesMenu", "setupAction", "Profile &Setup"},
+        {"profilesMenu", "reopenAction", "&Reopen profiles at start"},
         {nullptr, "trayAction", "&Tray"},               {nullptr, "aboutAction", "&About"},
     };
     auto* bar = window.menuBar();
@@ -452,4 +455,92 @@ TEST_F(UiTest, TheChannelListShowsTheOperatorAndTheProductOfEachUser) {
     const int line = view->RowHeight();
     EXPECT_EQ(HoverText(*view, QPoint(5, line / 2)), "HalcyonBot\nChannel operator\nStarCraft (STAR)");
     EXPECT_EQ(HoverText(*view, QPoint(5, line + line / 2)), "ann\nStarCraft: Brood War (SEXP)");
+}
+
+namespace {
+
+// Clicks an item of a menu of the menu bar, as the operator does.
+void ClickMenuItem(MainWindow& window, const char* menuName, const char* itemName) {
+    auto* menu = window.findChild<QMenu*>(menuName);
+    auto* item = window.findChild<QAction*>(itemName);
+    ASSERT_TRUE(menu && item);
+    QMenuBar* bar = window.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    ASSERT_TRUE(WaitUntil([&] { return !menu->isVisible(); }));
+}
+
+QStringList TabTexts(MainWindow& window) {
+    auto* tabs = window.findChild<QTabBar*>("profileTabs");
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts << tabs->tabText(i);
+    return texts;
+}
+
+} // namespace
+
+// Three runs of the window on one program folder and one configuration: the second reopens what
+// the first had loaded and connects what was connected, skipping what it cannot load; the third,
+// with the setting turned off, opens nothing.
+TEST(ReopenTest, AWindowOpensTheProfilesOfTheLastOneUnlessTurnedOff) {
+    QTemporaryDir folder;
+    const QString config = folder.filePath("config/Halcyon.ini");
+    ChatService service;
+    for (const QByteArray name : {"alpha", "beta", "gone", "held"}) {
+        QString error;
+        ASSERT_EQ(CreateProfile(folder.path(), name, &error), name) << error.toStdString();
+    }
+    PointAt(SettingsFile(folder.path(), "beta"), service);
+
+    {
+        BotHost host(folder.path());
+        MainWindow window(host, config);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(window.findChild<QAction*>("reopenAction")->isChecked()) << "on by default";
+        for (const char* name : {"held", "beta", "alpha", "gone"})
+            ASSERT_GT(LoadNewProfile(host, name), 0);
+        auto* tabs = window.findChild<QTabBar*>("profileTabs");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        window.findChild<QAction*>("connectAction")->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return host.Slot(2)->status.state == SlotState::InChannel; }));
+        window.close();
+    }
+    ASSERT_TRUE(QDir(ProfileFolder(folder.path(), "gone")).removeRecursively());
+    ASSERT_TRUE(QFile::remove(ProfileMarker(folder.path(), "gone")));
+
+    {
+        BotHost otherProgram(folder.path());
+        ASSERT_EQ(LoadNewProfile(otherProgram, "held"), 1);
+        BotHost host(folder.path());
+        MainWindow window(host, config);
+        window.ReopenProfiles();
+        EXPECT_EQ(TabTexts(window), (QStringList{"beta", "alpha"}));
+        const QStringList refused = LogTexts(host.Slot(0)->activityLog);
+        ASSERT_EQ(refused.size(), 2);
+        EXPECT_TRUE(refused[0].startsWith(R"((BOT) The profile "held" was not reopened: The profile "held" is in use by)"))
+            << refused[0].toStdString();
+        EXPECT_EQ(refused[1].toStdString(), R"((BOT) The profile "gone" was not reopened: There is no profile "gone".)");
+        for (const ActivityLog::Run& run : host.Slot(0)->activityLog.RowRuns(0))
+            EXPECT_EQ(run.colour, LogColour::Red);
+        ASSERT_TRUE(WaitUntil([&] { return host.Slot(1)->status.state == SlotState::InChannel; }));
+        EXPECT_EQ(host.Slot(2)->status.state, SlotState::Offline);
+
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ClickMenuItem(window, "profilesMenu", "reopenAction");
+        EXPECT_FALSE(window.findChild<QAction*>("reopenAction")->isChecked());
+        window.close();
+    }
+
+    {
+        BotHost host(folder.path());
+        MainWindow window(host, config);
+        window.ReopenProfiles();
+        EXPECT_EQ(host.SlotCount(), 0);
+        EXPECT_EQ(host.Slot(0)->activityLog.rowCount(), 0);
+        EXPECT_FALSE(window.findChild<QAction*>("reopenAction")->isChecked());
+    }
 }

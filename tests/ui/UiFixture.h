@@ -55,7 +55,7 @@ inline QString HoverText(RosterView& view, QPoint at) {
 // A program folder, its bot host and the main window on it.
 class UiTest : public ::testing::Test {
 protected:
-    UiTest() : host(folder.path()), window(host) {}
+    UiTest() : host(folder.path()), window(host, ConfigFile()) {}
 
     ~UiTest() override {
         // A box left open would fail the next test's checks.
@@ -85,6 +85,8 @@ protected:
         return LoadNewProfile(host, name);
     }
     QString Settings(const QByteArray& profile) const { return SettingsFile(folder.path(), profile); }
+    // What the window remembers between runs, in the test's folder.
+    QString ConfigFile() const { return folder.filePath(QStringLiteral("config/Halcyon.ini")); }
 
     QTemporaryDir folder;
     BotHost host;
