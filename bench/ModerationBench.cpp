@@ -61,7 +61,7 @@ void BM_DecideJoin(benchmark::State& state) {
     size_t i = 0;
     for (auto _ : state) {
         const QByteArray& name = names[i++ % std::size(names)];
-        bot.slot->joinModeration.OnUserJoin(bot.host.Switches(1), name, 120, 0x10);
+        bot.slot->joinModeration.OnUserJoin(bot.host.Switches(1), name, 120, 0x10, "RATS");
         bot.slot->roster.Leave(name);
         bot.slot->talkModeration.OnLeave(name, [&bot] { return bot.host.Switches(1).floodBan; });
     }

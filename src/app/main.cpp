@@ -29,5 +29,7 @@ int main(int argc, char** argv) {
     // After the window shows, so the start-up lines appear in it as they come.
     StartupLog startup(host);
     QTimer::singleShot(0, &startup, &StartupLog::Start);
+    // Then the profiles of the last run; a refusal is logged after the welcome.
+    QTimer::singleShot(0, &window, &MainWindow::ReopenProfiles);
     return app.exec();
 }

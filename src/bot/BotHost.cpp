@@ -26,6 +26,11 @@ constexpr qint64 AnnounceMaxMinutes = 7 * 24 * 60;
 // "(" n ") " opens every line about a slot's client.
 QString Prefix(int slot) { return QStringLiteral("(%1) ").arg(slot); }
 
+QString AccountClosedText(const QByteArray& reason) {
+    return reason.isEmpty() ? QStringLiteral("This account is closed.")
+                            : QStringLiteral("This account is closed: ") + DecodeBytes(reason);
+}
+
 } // namespace
 
 BotHost::BotHost(const QString& programFolder, QObject* parent)
@@ -186,19 +191,22 @@ void BotHost::Route(BotSlot* slot) {
     // An error, so it shows in the error colour rather than in black on the dark pane.
     connect(client, &BNCS::AccountDoesntExist, this,
             [log] { log(Red, QStringLiteral("Account doesn't exist!")); });
-    connect(client, &BNCS::AccountClosed, this, [log](const QByteArray& reason) {
-        log(Red, reason.isEmpty() ? QStringLiteral("This account is closed.")
-                                  : QStringLiteral("This account is closed: ") + DecodeBytes(reason));
-    });
+    connect(client, &BNCS::AccountClosed, this,
+            [log](const QByteArray& reason) { log(Red, AccountClosedText(reason)); });
     // The password that comes with this event is never written anywhere.
     connect(client, &BNCS::CreatedAccount, this, [log] { log(Green, QStringLiteral("Created account!")); });
 
-    connect(client, &BNCS::ShowUser, this, [slot](const QByteArray& user, const QByteArray&, qint32 ping) {
-        slot->roster.ShowUser(user, ping);
-    });
+    connect(client, &BNCS::ShowUser, this,
+            [slot](const QByteArray& user, const QByteArray& product, qint32 ping, qint32 flags) {
+                slot->roster.ShowUser(user, ping, flags, product);
+            });
     connect(client, &BNCS::UserJoin, this,
-            [this, slot, n](const QByteArray& user, const QByteArray&, qint32 ping, qint32 flags) {
-                slot->joinModeration.OnUserJoin(Switches(n), user, ping, flags);
+            [this, slot, n](const QByteArray& user, const QByteArray& product, qint32 ping, qint32 flags) {
+                slot->joinModeration.OnUserJoin(Switches(n), user, ping, flags, product);
+            });
+    connect(client, &BNCS::UserFlagUpdate, this,
+            [slot](qint32 flags, const QByteArray& user, const QByteArray& product) {
+                slot->roster.UpdateUser(user, flags, product);
             });
     connect(client, &BNCS::UserLeave, this, [this, slot, n](const QByteArray& user) {
         slot->roster.Leave(user);
@@ -248,6 +256,7 @@ void BotHost::Route(BotSlot* slot) {
     });
 
     RouteReconnect(slot);
+    RouteStatus(slot);
 
     // Only an accepted invitation went as asked; every other answer is a failure to see.
     connect(client, &BNCS::ClanSendInvite, this, [log](const QByteArray& result) {
@@ -285,6 +294,52 @@ void BotHost::RouteReconnect(BotSlot* slot) {
         LoadProfile(*this, slot->Index, ProfileName(slot->Index), false);
         slot->bncs.Connect();
     });
+}
+
+void BotHost::RouteStatus(BotSlot* slot) {
+    BNCS* client = &slot->bncs;
+    auto set = [this, slot](SlotState state, const QString& error = {}) { SetStatus(slot, {state, {}, error}); };
+    // Errors said on a connection that stays up (a chat command refused) change nothing.
+    auto ended = [slot, set](const QString& error) {
+        if (!slot->bncs.IsOnline)
+            set(SlotState::Error, error);
+    };
+    connect(client, &BNCS::Connecting, this, [set] { set(SlotState::Connecting); });
+    connect(client, &BNCS::LoggedIn, this, [set] { set(SlotState::LoggedOn); });
+    connect(client, &BNCS::WAR3Login, this, [set](const QByteArray& result) {
+        if (result == "Logged in!")
+            set(SlotState::LoggedOn);
+        else
+            set(SlotState::Error, DecodeBytes(result));
+    });
+    connect(client, &BNCS::JoinedChannel, this, [this, slot](const QByteArray& channel) {
+        SetStatus(slot, {SlotState::InChannel, DecodeBytes(channel), {}});
+    });
+    connect(client, &BNCS::Disconnected, this, [slot, set] {
+        if (slot->operatorDisconnect)
+            set(SlotState::Offline);
+        else
+            set(SlotState::Error, QStringLiteral("Disconnected by the server."));
+    });
+    connect(client, &BNCS::SocketError, this, [set](const QString& description) { set(SlotState::Error, description); });
+    connect(client, &BNCS::BNetError, this, [ended](const QByteArray& error) { ended(DecodeBytes(error)); });
+    connect(client, &BNCS::SOCKS4Response, this, [ended](const QByteArray& response) { ended(DecodeBytes(response)); });
+    // The logon cannot go on, whether or not the connection stays.
+    connect(client, &BNCS::AccountDoesntExist, this,
+            [set] { set(SlotState::Error, QStringLiteral("Account doesn't exist!")); });
+    connect(client, &BNCS::AccountClosed, this,
+            [set](const QByteArray& reason) { set(SlotState::Error, AccountClosedText(reason)); });
+}
+
+void BotHost::SetStatus(BotSlot* slot, const SlotStatus& status) {
+    // The users of a channel are known only while the bot is in it.
+    if (status.state != SlotState::InChannel)
+        slot->roster.Clear();
+    if (slot->status == status)
+        return;
+    m_inChannel += int(status.state == SlotState::InChannel) - int(slot->status.state == SlotState::InChannel);
+    slot->status = status;
+    emit SlotStateChanged(slot->Index);
 }
 
 bool BotHost::ReconnectOn(int n) {
@@ -407,7 +462,9 @@ void BotHost::MenuDisconnect() {
     // The operator's disconnection is not a lost connection.
     slot->retryStopped = true;
     slot->reconnectTimer.stop();
+    slot->operatorDisconnect = true;
     slot->bncs.Disconnect();
+    slot->operatorDisconnect = false;
     slot->queueTimer.stop();
 }
 

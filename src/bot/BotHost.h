@@ -3,6 +3,7 @@
 #include "bot/log/ActivityLog.h"
 #include "bot/moderation/ModerationSwitches.h"
 #include "bot/SlotSelection.h"
+#include "bot/SlotStatus.h"
 #include "client/PendingClanInvitation.h"
 #include "profiles/SettingsCache.h"
 
@@ -34,6 +35,8 @@ public:
     BotSlot* Slot(int index) const;
     // The tab caption of a slot: its profile's name.
     QString ProfileName(int slot) const;
+    // Loaded profiles whose bot is in a channel now.
+    int SlotsInChannel() const { return m_inChannel; }
     // Adds the slot for a profile at the end; the caller then loads the profile into it. The first
     // profile's slot becomes the selected one.
     int AppendSlot(const QString& profileName);
@@ -107,6 +110,8 @@ public:
 
 signals:
     void SlotAdded(int slot);
+    // The slot's status (BotSlot::status) changed.
+    void SlotStateChanged(int slot);
     // A line of a slot's log as written to its file: time stamp and text, no colours. Only made
     // when something listens.
     void LineLogged(int slot, const QString& line);
@@ -122,6 +127,8 @@ signals:
 private:
     void Route(BotSlot* slot);
     void RouteReconnect(BotSlot* slot);
+    void RouteStatus(BotSlot* slot);
+    void SetStatus(BotSlot* slot, const SlotStatus& status);
     void OnConnectionLost(BotSlot* slot);
     void StopRetrying(BotSlot* slot, const QString& why);
     // Whether the slot's profile has its "Reconnect" switch on, read at this moment.
@@ -145,5 +152,6 @@ private:
     SettingsCache m_settings;
     PendingClanInvitation m_invitation;
     int m_invitationSlot = 0;
+    int m_inChannel = 0; // slots whose status is InChannel
     CommandCheck m_commandCheck;
 };

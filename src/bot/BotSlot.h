@@ -9,6 +9,7 @@
 #include "bot/moderation/OutputQueue.h"
 #include "bot/moderation/TalkModeration.h"
 #include "bot/Reconnect.h"
+#include "bot/SlotStatus.h"
 #include "bot/channel/Roster.h"
 #include "client/BNCS.h"
 #include "profiles/ListFile.h"
@@ -34,6 +35,7 @@ public:
     QStringList BoundProfileNames() const;
 
     const int Index;
+    SlotStatus status; // kept by the host from the client's events
     // Held while the profile is loaded: one program at a time runs a profile.
     std::unique_ptr<QLockFile> profileLock;
 
@@ -69,4 +71,5 @@ public:
     QElapsedTimer loggedOnSince;  // running while the connection is logged on
     bool retryStopped = false;    // by the operator, or by an answer that trying again cannot change
     int shortSessions = 0;        // logons in a row that the server ended within a minute
+    bool operatorDisconnect = false; // while the operator's disconnection runs: its end is no error
 };

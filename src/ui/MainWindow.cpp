@@ -3,11 +3,13 @@
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
 #include "bot/ConsoleInput.h"
+#include "bot/LastSession.h"
 #include "bot/ProfileLoader.h"
 #include "ui/AppIcon.h"
 #include "ui/FindBar.h"
 #include "ui/LogView.h"
 #include "ui/RosterView.h"
+#include "ui/StatusIcon.h"
 #include "ui/Notice.h"
 #include "ui/AboutDialog.h"
 #include "ui/CommandsDialog.h"
@@ -44,7 +46,9 @@ void UseProgramFont(QWidget* window) {
 
 } // namespace
 
-MainWindow::MainWindow(BotHost& host, QWidget* parent) : QMainWindow(parent), m_host(host) {
+MainWindow::MainWindow(BotHost& host, const QString& configFile, QWidget* parent)
+    : QMainWindow(parent), m_host(host),
+      m_session(std::make_unique<LastSession>(configFile.isEmpty() ? LastSession::DefaultFile() : configFile)) {
     setWindowTitle(Caption);
     setWindowIcon(HalcyonIcon());
 
@@ -63,7 +67,7 @@ MainWindow::MainWindow(BotHost& host, QWidget* parent) : QMainWindow(parent), m_
     split->addWidget(m_rosters);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 0);
-    split->setSizes({560, 180});
+    split->setSizes({540, 220});
 
     m_inputLine = new QLineEdit(central);
     m_inputLine->setObjectName(QStringLiteral("inputLine"));
@@ -104,6 +108,8 @@ MainWindow::MainWindow(BotHost& host, QWidget* parent) : QMainWindow(parent), m_
                             static_cast<QWidget*>(m_about)})
         window->setAttribute(Qt::WA_WindowPropagation); // they take the main window's font
 
+    for (int state = 0; state <= int(SlotState::Error); ++state)
+        m_statusIcons[state] = StatusIcon(SlotState(state));
     m_tray = new QSystemTrayIcon(windowIcon(), this);
     connect(m_tray, &QSystemTrayIcon::activated, this, &MainWindow::FromTray);
 
@@ -120,6 +126,7 @@ MainWindow::MainWindow(BotHost& host, QWidget* parent) : QMainWindow(parent), m_
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { m_host.SelectSlot(index + 1); });
     m_tabs->installEventFilter(this);
     connect(&m_host, &BotHost::SlotAdded, this, &MainWindow::OnSlotAdded);
+    connect(&m_host, &BotHost::SlotStateChanged, this, &MainWindow::OnSlotStateChanged);
     connect(&m_host, &BotHost::ProfileLoadFailed, this, [this] {
         ShowNotice(this, QMessageBox::Information, QStringLiteral("Halcyon Error"),
                    QStringLiteral("There was an error loading your profile settings.  This may of been caused "
@@ -157,6 +164,12 @@ void MainWindow::CreateMenus() {
         if (m_host.MenuSetup())
             m_setup->Open();
     });
+    profiles->addSeparator();
+    QAction* reopen = profiles->addAction(QStringLiteral("&Reopen profiles at start"));
+    reopen->setObjectName(QStringLiteral("reopenAction"));
+    reopen->setCheckable(true);
+    reopen->setChecked(m_session->ReopenAtStart());
+    connect(reopen, &QAction::toggled, this, [this](bool on) { m_session->SetReopenAtStart(on); });
 
     QAction* tray = menuBar()->addAction(QStringLiteral("&Tray"));
     tray->setObjectName(QStringLiteral("trayAction"));
@@ -207,6 +220,8 @@ void MainWindow::SelectTab(int index) {
         m_host.SelectSlot((index + count) % count + 1);
 }
 
+void MainWindow::ReopenProfiles() { m_session->Reopen(m_host); }
+
 int MainWindow::SelectedSlot() const { return m_host.Selection().Current(); }
 
 void MainWindow::AddSlotViews(int slot) {
@@ -224,7 +239,45 @@ void MainWindow::OnSlotAdded(int slot) {
         // The tab strip selects its first tab by itself; the host's selection says so in its turn.
         const QSignalBlocker quiet(m_tabs);
         m_tabs->addTab(m_host.ProfileName(slot));
+        ShowStatus(slot);
     }
+    UpdateTrayTip();
+}
+
+void MainWindow::OnSlotStateChanged(int slot) {
+    ShowStatus(slot);
+    if (slot == SelectedSlot())
+        UpdateTitle();
+    UpdateTrayTip();
+}
+
+void MainWindow::ShowStatus(int slot) {
+    const SlotStatus& status = m_host.Slot(slot)->status;
+    m_tabs->setTabIcon(slot - 1, m_statusIcons[int(status.state)]);
+    m_tabs->setTabToolTip(slot - 1, status.Text());
+}
+
+void MainWindow::UpdateTitle() {
+    const int slot = SelectedSlot();
+    QString title = Caption;
+    if (slot > 0) {
+        title += QStringLiteral(" - ") + m_host.ProfileName(slot);
+        const SlotStatus& status = m_host.Slot(slot)->status;
+        if (status.state == SlotState::InChannel)
+            title += QStringLiteral(" - ") + status.channel;
+    }
+    setWindowTitle(title);
+}
+
+void MainWindow::UpdateTrayTip() {
+    const int bots = m_host.SlotCount();
+    if (bots == 0)
+        m_tray->setToolTip(Caption);
+    else if (bots == 1)
+        m_tray->setToolTip(QStringLiteral("%1: %2 of 1 bot in its channel").arg(Caption).arg(m_host.SlotsInChannel()));
+    else
+        m_tray->setToolTip(
+            QStringLiteral("%1: %2 of %3 bots in their channels").arg(Caption).arg(m_host.SlotsInChannel()).arg(bots));
 }
 
 void MainWindow::ShowSlot(int slot) {
@@ -234,6 +287,7 @@ void MainWindow::ShowSlot(int slot) {
     }
     m_logs->setCurrentIndex(slot);
     m_rosters->setCurrentIndex(slot);
+    UpdateTitle();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -256,7 +310,6 @@ void MainWindow::ToTray() {
     if (!TrayAvailable())
         return;
     hide();
-    m_tray->setToolTip(Caption);
     m_tray->show();
 }
 
@@ -268,6 +321,7 @@ void MainWindow::FromTray() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    m_session->Remember(m_host);
     for (QWidget* window : {static_cast<QWidget*>(m_profiles), static_cast<QWidget*>(m_create),
                             static_cast<QWidget*>(m_setup), static_cast<QWidget*>(m_invite),
                             static_cast<QWidget*>(m_about)})

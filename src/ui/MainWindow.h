@@ -1,8 +1,14 @@
 #pragma once
 
+#include "bot/SlotStatus.h"
+
+#include <QIcon>
 #include <QMainWindow>
 
+#include <memory>
+
 class BotHost;
+class LastSession;
 class FindBar;
 class QAction;
 class QLineEdit;
@@ -17,12 +23,20 @@ class ProfileLoaderDialog;
 class ProfileSetupDialog;
 
 // The main window: a tab per loaded profile, the selected slot's log and channel users, the input
-// line and the menus. It owns the secondary windows, which are modeless.
+// line and the menus. It owns the secondary windows, which are modeless. Each tab shows its slot's
+// status by an icon and its tooltip; the title names the selected profile and its channel, and the
+// tray's tooltip how many bots are in their channels. At close it remembers the loaded profiles
+// for the next start.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(BotHost& host, QWidget* parent = nullptr);
+    // configFile holds what the window remembers between runs; by default the one in the user's
+    // configuration folder.
+    explicit MainWindow(BotHost& host, const QString& configFile = QString(), QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // At start: opens the profiles that were loaded when a window last closed, as remembered.
+    void ReopenProfiles();
 
     // The slot of the selected tab; 0 when no profile is loaded.
     int SelectedSlot() const;
@@ -41,6 +55,10 @@ private:
     void AddSlotViews(int slot);
     void OnSlotAdded(int slot);
     void ShowSlot(int slot);
+    void OnSlotStateChanged(int slot);
+    void ShowStatus(int slot);
+    void UpdateTitle();
+    void UpdateTrayTip();
     void CreateMenus();
     void CreateTabKeys();
     // Selects the tab at index, wrapping around at both ends.
@@ -59,4 +77,6 @@ private:
     ClanInvitationDialog* m_invite;
     AboutDialog* m_about;
     CommandsDialog* m_commands = nullptr; // made when first asked for
+    QIcon m_statusIcons[int(SlotState::Error) + 1];
+    std::unique_ptr<LastSession> m_session;
 };

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QPixmap>
 #include <QStaticText>
 #include <QTimer>
 
@@ -9,7 +10,9 @@ class QHeaderView;
 class Roster;
 
 // Shows one slot's channel roster in two columns, "Username" and "Ping": one fixed-height line per
-// user, painted straight from the roster and only the rows in sight. Changes are gathered and drawn
+// user, painted straight from the roster and only the rows in sight. Before each name a painted
+// star marks a channel operator and a badge shows the product's four-letter code; hovering over a
+// row tells its flags and product in words. Changes are gathered and drawn
 // at most once a frame, and only when they reach the rows in sight; a hidden view does no work
 // until it is shown. So a flood of joins and leaves costs the view next to nothing per event.
 class RosterView : public QAbstractScrollArea {
@@ -35,6 +38,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void OnChanged();
@@ -48,10 +52,15 @@ private:
         QStaticText ping;
     };
     const RowTexts& TextsOf(int row);
+    // The product's badge, painted once per product and font.
+    const QPixmap& BadgeOf(quint32 product);
+    int BadgeWidth() const;
+    QString ToolTipOf(int row) const;
 
     Roster* m_roster;
     QHeaderView* m_header;
     QTimer m_frame;
     int m_shownRows = 0;    // the roster's rows at the last frame
     QHash<quint64, RowTexts> m_texts; // laid-out texts of the rows lately in sight, by row id
+    QHash<quint32, QPixmap> m_badges;  // by product code; a few in any real channel
 };

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // Each log row without its time stamp, as "colour:text|colour:text".
@@ -84,10 +86,22 @@ TEST_F(BotHostTest, LogonIsLoggedWithTheSlotNumberAndTheRosterFills) {
     EXPECT_EQ(slot->roster.PingAt(2), 250);
     EXPECT_EQ(host.Slot(1)->activityLog.rowCount(), 0);
 
-    // Joins and leaves keep the roster; a new channel empties it first.
-    server.Send(0x0F, FakeBattleNet::ChatEvent(0x02, 0, 12, "cid", "RATS"));
+    // Joins and leaves keep the roster; a new channel empties it first. Rows hold what users
+    // present and the flags the service gives them, kept up by its flags updates.
+    server.Send(0x0F, FakeBattleNet::ChatEvent(0x02, 0x10, 12, "cid", "3RAW 1R3W 0"));
     server.Send(0x0F, FakeBattleNet::ChatEvent(0x03, 0, 0, "ANN", ""));
-    ASSERT_TRUE(WaitUntil([&] { return slot->roster.Names() == QList<QByteArray>{"HalcyonBot", "bob", "cid"}; }));
+    server.Send(0x0F, FakeBattleNet::ChatEvent(0x09, 0x02, 0, "bob", "PXES 0 0"));
+    KeepAliveBarrier(server);
+    EXPECT_EQ(slot->roster.Names(), (QList<QByteArray>{"HalcyonBot", "bob", "cid"}));
+    const struct {
+        QByteArray product;
+        bool op;
+    } rows[] = {{"STAR", true}, {"SEXP", true}, {"WAR3", false}};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(slot->roster.ProductAt(row), rows[row].product);
+        EXPECT_EQ(bool(slot->roster.FlagsAt(row) & Roster::ChannelOperator), rows[row].op);
+    }
     server.Send(0x0F, FakeBattleNet::ChatEvent(0x07, 0, 0, "HalcyonBot", "Void"));
     ASSERT_TRUE(WaitUntil([&] { return slot->roster.rowCount() == 0; }));
 }
@@ -186,4 +200,64 @@ TEST_F(BotHostTest, InvitationIsAnsweredThroughTheBotThatGotTheLatestOne) {
     EXPECT_EQ(answer.body, ClanAnswerBody(2, 0x45464748, "eve", 6));
     EXPECT_TRUE(server.FramesWithId(0x79).isEmpty());
     EXPECT_TRUE(Lines(second->activityLog).filter(QStringLiteral("invited")).isEmpty());
+}
+
+// One slot through the ways a connection goes, each step starting where the last ended: the
+// statuses it passes through, and the roster, which holds users only while the bot is in a channel.
+TEST_F(BotHostTest, StatusFollowsTheConnectionAndTheRosterEmptiesWhenItEnds) {
+    BotSlot* slot = AddBot("alpha");
+    QStringList statuses;
+    QObject::connect(&host, &BotHost::SlotStateChanged, &host, [&](int n) {
+        ASSERT_EQ(n, 1);
+        statuses << slot->status.Text();
+    });
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        QStringList passes; // the statuses, the last one the step ends in
+        int rows;
+    } steps[] = {
+        {"logon", [&] { slot->bncs.Connect(); },
+         {"Connecting...", "Logged on, not in a channel", "In channel: Op Halcyon"}, 3},
+        {"a refused command is no error of the connection",
+         [&] {
+             server.Send(0x0F, FakeBattleNet::ChatEvent(0x13, 0, 0, {}, "That user is not banned."));
+             server.Send(0x0F, FakeBattleNet::ChatEvent(0x07, 0, 0, "HalcyonBot", "Void"));
+             server.Send(0x0F, FakeBattleNet::ChatEvent(0x01, 0, 0, "HalcyonBot", "RATS"));
+         },
+         {"In channel: Void"}, 1},
+        {"the server ends it", [&] { server.CloseClient(); }, {"Error: Disconnected by the server."}, 0},
+        {"a refused password",
+         [&] {
+             slot->bncs.Password = "wrong";
+             slot->bncs.Connect();
+         },
+         {"Connecting...", "Error: Invalid password!"}, 0},
+        {"the operator ends it",
+         [&] {
+             slot->bncs.Password = "Secret1";
+             slot->bncs.Connect();
+             ASSERT_TRUE(WaitUntil([&] { return slot->status.state == SlotState::InChannel; }));
+             ASSERT_TRUE(WaitUntil([&] { return slot->roster.rowCount() == 3; }));
+             host.MenuDisconnect();
+         },
+         {"Connecting...", "Logged on, not in a channel", "In channel: Op Halcyon", "Offline"}, 0},
+        {"no server listening",
+         [&] {
+             slot->bncs.Server = "127.0.0.1:1";
+             slot->bncs.Connect();
+         },
+         {"Connecting...", "Error: Connection refused"}, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        statuses.clear();
+        step.act();
+        ASSERT_TRUE(WaitUntil([&] { return statuses.size() >= step.passes.size(); })) << statuses.join('|').toStdString();
+        if (slot->bncs.IsOnline)
+            KeepAliveBarrier(server);
+        EXPECT_EQ(statuses, step.passes);
+        EXPECT_EQ(slot->roster.rowCount(), step.rows);
+        EXPECT_EQ(host.SlotsInChannel(), slot->status.state == SlotState::InChannel ? 1 : 0);
+    }
 }

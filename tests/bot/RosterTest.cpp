@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -92,43 +93,66 @@ TEST(Roster, HoldsAtMostMaxRowsAndSaysSoOncePerChannel) {
     EXPECT_EQ(full.count(), 2);
 }
 
-// The index must answer exactly as a scan of the rows would, whatever the mix of events.
+// The index must answer exactly as a scan of the rows would, whatever the mix of events: the
+// rows, their order, and the flags and product that each row holds.
 TEST(Roster, IndexAgreesWithAScanOfTheRows) {
     struct Row {
         QByteArray name;
         qint32 ping;
+        quint8 flags;
+        QByteArray product;
     };
     QList<Row> model;
     Roster roster;
     const QByteArray names[] = {"bob", "Bob", "BOB", "ann", "Ann", "cid", "x[1]"};
+    const QByteArray products[] = {"RATS", "PXES", "3RAW", "VD2D", "", "AB"};
+    auto readingOrder = [](QByteArray code) {
+        std::reverse(code.begin(), code.end());
+        return code;
+    };
+    auto firstInAnyCase = [&](const QByteArray& name) {
+        return std::find_if(model.begin(), model.end(),
+                            [&](const Row& r) { return r.name.toLower() == name.toLower(); });
+    };
     std::mt19937 random(7);
     for (int step = 0; step < 20000; ++step) {
         const QByteArray& name = names[random() % std::size(names)];
         const auto ping = qint32(random() % 500);
-        switch (random() % 10) {
+        // High bits too: only the low byte is a row's.
+        const auto flags = qint32(random() % 0x80 | (random() % 2) << 20);
+        const QByteArray& product = products[random() % std::size(products)];
+        switch (random() % 12) {
         case 0:
         case 1:
         case 2: {
-            roster.ShowUser(name, ping);
+            roster.ShowUser(name, ping, flags, product);
             const bool listed = std::any_of(model.begin(), model.end(), [&](const Row& r) { return r.name == name; });
             if (!listed)
-                model.append({name, ping});
+                model.append({name, ping, quint8(flags), readingOrder(product)});
             break;
         }
         case 3:
         case 4:
         case 5:
-            roster.Add(name, ping);
-            model.append({name, ping});
+            roster.Add(name, ping, flags, product);
+            model.append({name, ping, quint8(flags), readingOrder(product)});
             break;
         case 6:
         case 7:
         case 8: {
             roster.Leave(name);
-            const auto at = std::find_if(model.begin(), model.end(),
-                                         [&](const Row& r) { return r.name.toLower() == name.toLower(); });
-            if (at != model.end())
+            if (const auto at = firstInAnyCase(name); at != model.end())
                 model.erase(at);
+            break;
+        }
+        case 9:
+        case 10: {
+            roster.UpdateUser(name, flags, product);
+            if (const auto at = firstInAnyCase(name); at != model.end()) {
+                at->flags = quint8(flags);
+                if (!product.isEmpty())
+                    at->product = readingOrder(product);
+            }
             break;
         }
         default:
@@ -143,5 +167,22 @@ TEST(Roster, IndexAgreesWithAScanOfTheRows) {
     for (int i = 0; i < model.size(); ++i) {
         EXPECT_EQ(roster.NameAt(i), model[i].name) << i;
         EXPECT_EQ(roster.PingAt(i), model[i].ping) << i;
+        EXPECT_EQ(roster.FlagsAt(i), model[i].flags) << i;
+        EXPECT_EQ(roster.ProductAt(i), model[i].product) << i;
     }
+}
+
+// A flags update redraws the row it changed, and only when something changed.
+TEST(Roster, AFlagsUpdateIsAChangeOfItsRowOnly) {
+    Roster roster;
+    for (const QByteArray name : {"a", "b", "c"})
+        roster.Add(name, 1, 0x10, "RATS");
+    roster.TakeChange();
+    roster.UpdateUser("B", 0x12, {});
+    EXPECT_EQ(roster.TakeChange(), 1);
+    EXPECT_EQ(roster.FlagsAt(1) & Roster::ChannelOperator, Roster::ChannelOperator);
+    EXPECT_EQ(roster.ProductAt(1), "STAR") << "an update without a product keeps the row's";
+    roster.UpdateUser("b", 0x12, "RATS");
+    roster.UpdateUser("nobody", 0x02, "RATS");
+    EXPECT_EQ(roster.TakeChange(), -1);
 }

@@ -1,5 +1,9 @@
 #include "UiFixture.h"
 
+#include "support/FakeBattleNet.h"
+#include "support/ScriptedChatServer.h"
+#include "support/TestBot.h"
+
 #include "bot/StartupLog.h"
 #include "profiles/IniFile.h"
 #include "ui/LogView.h"
@@ -21,6 +25,10 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QTest>
+#include <QDir>
+#include <QFile>
+
+#include <functional>
 
 using namespace LogColour;
 
@@ -208,6 +216,7 @@ TEST_F(UiTest, MenusHoldTheirItemsWithMnemonics) {
     } items[] = {
         {"botMenu", "connectAction", "&Connect"},        {"botMenu", "disconnectAction", "&Disconnect"},
         {"profilesMenu", "loaderAction", "Profile &Loader"}, {"profilesMenu", "setupAction", "Profile &Setup"},
+        {"profilesMenu", "reopenAction", "&Reopen profiles at start"},
         {nullptr, "trayAction", "&Tray"},               {nullptr, "aboutAction", "&About"},
     };
     auto* bar = window.menuBar();
@@ -358,4 +367,211 @@ TEST_F(UiTest, TheCommandsWindowListsAndFiltersTheCommands) {
     ASSERT_EQ(kick.size(), 1);
     EXPECT_EQ(kick[0]->text(1), "60");
     EXPECT_EQ(kick[0]->text(2), "kick <name> [reason]");
+}
+
+namespace {
+
+// A scripted server that answers like the real service, with the bot's account on it.
+struct ChatService {
+    ChatService() { bnet.AddAccount("HalcyonBot", "Secret1"); }
+    ScriptedChatServer server;
+    FakeBattleNet bnet{&server};
+};
+
+// Points a profile's logon at a server.
+void PointAt(const QString& settings, const ChatService& service) {
+    for (const auto& [key, value] : {std::pair<const char*, QByteArray>{"Server", service.server.Address()},
+                                     {"Username", "HalcyonBot"},
+                                     {"Password", "Secret1"},
+                                     {"Product", "STAR"},
+                                     {"Verbyte", "D3"},
+                                     {"Channel", "Op Halcyon"}})
+        EXPECT_TRUE(WriteIniValue("Login", key, value, settings));
+}
+
+} // namespace
+
+// Two bots, each on its own server, connected and disconnected from the menus: every step shows on
+// the tabs (icon and tooltip), in the title and in the tray's tooltip.
+TEST_F(UiTest, TabsTitleAndTrayShowWhereEachBotStands) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* tabs = Find<QTabBar>("profileTabs");
+    auto* tray = window.findChild<QSystemTrayIcon*>();
+    ASSERT_TRUE(tabs && tray);
+    EXPECT_EQ(window.windowTitle(), "Halcyon");
+    EXPECT_EQ(tray->toolTip(), "Halcyon");
+
+    ChatService services[2];
+    ASSERT_EQ(CreateAndLoad("alpha"), 1);
+    EXPECT_EQ(tray->toolTip(), "Halcyon: 0 of 1 bot in its channel");
+    ASSERT_EQ(CreateAndLoad("beta"), 2);
+    PointAt(Settings("alpha"), services[0]);
+    PointAt(Settings("beta"), services[1]);
+
+    // What each tab showed at each change of its slot's status, and the icon of each state.
+    QStringList shown[2];
+    QHash<QString, QImage> icons;
+    auto look = [&](int slot) {
+        const QString tip = tabs->tabToolTip(slot - 1);
+        shown[slot - 1] << tip;
+        const QString state = tip.section(':', 0, 0);
+        const QImage icon = tabs->tabIcon(slot - 1).pixmap(16).toImage();
+        if (icons.contains(state))
+            EXPECT_EQ(icons[state], icon) << state.toStdString();
+        icons.insert(state, icon);
+    };
+    look(1);
+    look(2);
+    QObject::connect(&host, &BotHost::SlotStateChanged, &window, look);
+
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        int slot;                 // whose status changes
+        QStringList passes;       // its tab's tooltips, the last one the step ends in
+        const char* title;
+        const char* tray;
+    } steps[] = {
+        {"alpha connects", [&] { Trigger("connectAction"); }, 1,
+         {"Connecting...", "Logged on, not in a channel", "In channel: Op Halcyon"},
+         "Halcyon - alpha - Op Halcyon", "Halcyon: 1 of 2 bots in their channels"},
+        {"beta is picked", [&] { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center()); }, 2,
+         {}, "Halcyon - beta", "Halcyon: 1 of 2 bots in their channels"},
+        {"beta connects", [&] { Trigger("connectAction"); }, 2,
+         {"Connecting...", "Logged on, not in a channel", "In channel: Op Halcyon"},
+         "Halcyon - beta - Op Halcyon", "Halcyon: 2 of 2 bots in their channels"},
+        {"beta is disconnected", [&] { Trigger("disconnectAction"); }, 2, {"Offline"}, "Halcyon - beta",
+         "Halcyon: 1 of 2 bots in their channels"},
+        {"alpha's server ends it", [&] { services[0].server.CloseClient(); }, 1,
+         {"Error: Disconnected by the server."}, "Halcyon - beta", "Halcyon: 0 of 2 bots in their channels"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        shown[0].clear();
+        shown[1].clear();
+        step.act();
+        QStringList& tips = shown[step.slot - 1];
+        ASSERT_TRUE(WaitUntil([&] { return tips.size() >= step.passes.size(); })) << tips.join('|').toStdString();
+        EXPECT_EQ(tips, step.passes);
+        EXPECT_TRUE(shown[2 - step.slot].isEmpty()) << "the other tab stays as it was";
+        EXPECT_EQ(window.windowTitle(), step.title);
+        EXPECT_EQ(tray->toolTip(), step.tray);
+    }
+    EXPECT_EQ(icons.size(), 5) << QStringList(icons.keys()).join('|').toStdString();
+    const QList<QImage> distinct = icons.values();
+    for (int i = 0; i < distinct.size(); ++i)
+        for (int j = 0; j < i; ++j)
+            EXPECT_NE(distinct[i], distinct[j]) << "each state has an icon of its own";
+
+    // Channel lists hold users only while their bot is in the channel.
+    EXPECT_EQ(host.Slot(1)->roster.rowCount(), 0);
+    EXPECT_EQ(host.Slot(2)->roster.rowCount(), 0);
+}
+
+// The bot's own row, as the service lists it when the bot enters and then makes it the operator.
+TEST_F(UiTest, TheChannelListShowsTheOperatorAndTheProductOfEachUser) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ChatService service;
+    service.bnet.channelUsers = {{"ann", "PXES 0 0", 0, 31}};
+    ASSERT_EQ(CreateAndLoad("alpha"), 1);
+    PointAt(Settings("alpha"), service);
+    Trigger("connectAction");
+    ASSERT_TRUE(WaitUntil([&] { return host.Slot(1)->roster.rowCount() == 2; }));
+    KeepAliveBarrier(service.server);
+    auto* view = qobject_cast<RosterView*>(Find<QStackedWidget>("rosterViews")->currentWidget());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(WaitUntil([&] { return view->IsCurrent(); }));
+    const int line = view->RowHeight();
+    EXPECT_EQ(HoverText(*view, QPoint(5, line / 2)), "HalcyonBot\nChannel operator\nStarCraft (STAR)");
+    EXPECT_EQ(HoverText(*view, QPoint(5, line + line / 2)), "ann\nStarCraft: Brood War (SEXP)");
+}
+
+namespace {
+
+// Clicks an item of a menu of the menu bar, as the operator does.
+void ClickMenuItem(MainWindow& window, const char* menuName, const char* itemName) {
+    auto* menu = window.findChild<QMenu*>(menuName);
+    auto* item = window.findChild<QAction*>(itemName);
+    ASSERT_TRUE(menu && item);
+    QMenuBar* bar = window.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    ASSERT_TRUE(WaitUntil([&] { return !menu->isVisible(); }));
+}
+
+QStringList TabTexts(MainWindow& window) {
+    auto* tabs = window.findChild<QTabBar*>("profileTabs");
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts << tabs->tabText(i);
+    return texts;
+}
+
+} // namespace
+
+// Three runs of the window on one program folder and one configuration: the second reopens what
+// the first had loaded and connects what was connected, skipping what it cannot load; the third,
+// with the setting turned off, opens nothing.
+TEST(ReopenTest, AWindowOpensTheProfilesOfTheLastOneUnlessTurnedOff) {
+    QTemporaryDir folder;
+    const QString config = folder.filePath("config/Halcyon.ini");
+    ChatService service;
+    for (const QByteArray name : {"alpha", "beta", "gone", "held"}) {
+        QString error;
+        ASSERT_EQ(CreateProfile(folder.path(), name, &error), name) << error.toStdString();
+    }
+    PointAt(SettingsFile(folder.path(), "beta"), service);
+
+    {
+        BotHost host(folder.path());
+        MainWindow window(host, config);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(window.findChild<QAction*>("reopenAction")->isChecked()) << "on by default";
+        for (const char* name : {"held", "beta", "alpha", "gone"})
+            ASSERT_GT(LoadNewProfile(host, name), 0);
+        auto* tabs = window.findChild<QTabBar*>("profileTabs");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        window.findChild<QAction*>("connectAction")->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return host.Slot(2)->status.state == SlotState::InChannel; }));
+        window.close();
+    }
+    ASSERT_TRUE(QDir(ProfileFolder(folder.path(), "gone")).removeRecursively());
+    ASSERT_TRUE(QFile::remove(ProfileMarker(folder.path(), "gone")));
+
+    {
+        BotHost otherProgram(folder.path());
+        ASSERT_EQ(LoadNewProfile(otherProgram, "held"), 1);
+        BotHost host(folder.path());
+        MainWindow window(host, config);
+        window.ReopenProfiles();
+        EXPECT_EQ(TabTexts(window), (QStringList{"beta", "alpha"}));
+        const QStringList refused = LogTexts(host.Slot(0)->activityLog);
+        ASSERT_EQ(refused.size(), 2);
+        EXPECT_TRUE(refused[0].startsWith(R"((BOT) The profile "held" was not reopened: The profile "held" is in use by)"))
+            << refused[0].toStdString();
+        EXPECT_EQ(refused[1].toStdString(), R"((BOT) The profile "gone" was not reopened: There is no profile "gone".)");
+        for (const ActivityLog::Run& run : host.Slot(0)->activityLog.RowRuns(0))
+            EXPECT_EQ(run.colour, LogColour::Red);
+        ASSERT_TRUE(WaitUntil([&] { return host.Slot(1)->status.state == SlotState::InChannel; }));
+        EXPECT_EQ(host.Slot(2)->status.state, SlotState::Offline);
+
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ClickMenuItem(window, "profilesMenu", "reopenAction");
+        EXPECT_FALSE(window.findChild<QAction*>("reopenAction")->isChecked());
+        window.close();
+    }
+
+    {
+        BotHost host(folder.path());
+        MainWindow window(host, config);
+        window.ReopenProfiles();
+        EXPECT_EQ(host.SlotCount(), 0);
+        EXPECT_EQ(host.Slot(0)->activityLog.rowCount(), 0);
+        EXPECT_FALSE(window.findChild<QAction*>("reopenAction")->isChecked());
+    }
 }

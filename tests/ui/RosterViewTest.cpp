@@ -1,3 +1,4 @@
+#include "UiFixture.h"
 #include "support/Wait.h"
 
 #include "bot/log/ActivityLog.h"
@@ -127,6 +128,40 @@ TEST_F(RosterViewTest, RepaintsOnlyTheLinesThatChangedYetShowsWhatAWholePaintSho
     const QImage onScreen = view.screen()->grabWindow(view.winId()).toImage().copy(area);
     const QImage whole = view.grab(area).toImage();
     EXPECT_EQ(onScreen.convertToFormat(QImage::Format_RGB32), whole.convertToFormat(QImage::Format_RGB32));
+}
+
+// The same name on every row, so that only the marks can tell the rows apart.
+TEST_F(RosterViewTest, RowsShowTheOperatorAndTheProductAndTellThemOnHover) {
+    const struct {
+        qint32 flags;
+        QByteArray product; // as the statstring starts
+        const char* hover;
+    } rows[] = {
+        {0x00, "", "bob"},
+        {0x02, "", "bob\nChannel operator"},
+        {0x10, "RATS", "bob\nStarCraft (STAR)"},
+        {0x12, "3RAW", "bob\nChannel operator\nWarcraft III: Reign of Chaos (WAR3)"},
+        {0x28, "<b>\x01", "bob\nBattle.net administrator\nSquelched\n?>b<"},
+        {0x10, "RATS", "bob\nStarCraft (STAR)"},
+    };
+    for (const auto& row : rows)
+        roster.Add("bob", 20, row.flags, row.product);
+    Settle();
+    const QImage shown = view.viewport()->grab().toImage();
+    const int line = view.RowHeight();
+    const int nameWidth = view.Header()->sectionSize(0);
+    auto rowImage = [&](int row) { return shown.copy(0, row * line, nameWidth, line); };
+    for (int row = 0; row < int(std::size(rows)); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(HoverText(view, QPoint(5, row * line + line / 2)), QString::fromLatin1(rows[row].hover));
+        // Rows that differ in flags or product look different; the same ones look the same.
+        for (int other = 0; other < row; ++other) {
+            const bool same = (rows[other].flags & Roster::ChannelOperator) == (rows[row].flags & Roster::ChannelOperator) &&
+                              rows[other].product == rows[row].product;
+            EXPECT_EQ(rowImage(other) == rowImage(row), same) << "against row " << other;
+        }
+    }
+    EXPECT_EQ(HoverText(view, QPoint(5, int(std::size(rows)) * line + line / 2)), "") << "below the last row";
 }
 
 TEST(LogViewFrames, LinesArriveAtMostOnceAFrameAndNotWhileHidden) {

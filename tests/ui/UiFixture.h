@@ -9,11 +9,15 @@
 #include "profiles/ProfileName.h"
 #include "profiles/ProfileStore.h"
 #include "ui/MainWindow.h"
+#include "ui/RosterView.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -35,10 +39,23 @@ inline QString TakeMessageBox() {
     return shown;
 }
 
+// What the pointer resting on a point of a channel list shows; empty for no tip.
+inline QString HoverText(RosterView& view, QPoint at) {
+    // A tip fades out a moment after it is told to go.
+    QToolTip::hideText();
+    EXPECT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }));
+    QHelpEvent hover(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view.viewport(), &hover);
+    if (!QToolTip::isVisible())
+        return {};
+    QString text = QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText();
+    return text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+}
+
 // A program folder, its bot host and the main window on it.
 class UiTest : public ::testing::Test {
 protected:
-    UiTest() : host(folder.path()), window(host) {}
+    UiTest() : host(folder.path()), window(host, ConfigFile()) {}
 
     ~UiTest() override {
         // A box left open would fail the next test's checks.
@@ -68,6 +85,8 @@ protected:
         return LoadNewProfile(host, name);
     }
     QString Settings(const QByteArray& profile) const { return SettingsFile(folder.path(), profile); }
+    // What the window remembers between runs, in the test's folder.
+    QString ConfigFile() const { return folder.filePath(QStringLiteral("config/Halcyon.ini")); }
 
     QTemporaryDir folder;
     BotHost host;

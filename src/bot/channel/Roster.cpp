@@ -4,6 +4,17 @@
 
 #include <algorithm>
 
+namespace {
+
+quint32 PackProduct(QByteArrayView bytes) {
+    quint32 code = 0;
+    for (qsizetype i = 0; i < std::min<qsizetype>(4, bytes.size()); ++i)
+        code |= quint32(quint8(bytes[i])) << (8 * i);
+    return code;
+}
+
+} // namespace
+
 Roster::Roster(QObject* parent) : QObject(parent) {}
 
 void Roster::Clear() {
@@ -16,13 +27,13 @@ void Roster::Clear() {
     NoteChange(0);
 }
 
-void Roster::ShowUser(const QByteArray& name, qint32 ping) {
+void Roster::ShowUser(const QByteArray& name, qint32 ping, qint32 flags, QByteArrayView product) {
     if (m_byName.contains(NameKey{name}))
         return;
-    Add(name, ping);
+    Add(name, ping, flags, product);
 }
 
-void Roster::Add(const QByteArray& name, qint32 ping) {
+void Roster::Add(const QByteArray& name, qint32 ping, qint32 flags, QByteArrayView product) {
     if (m_rows.size() >= size_t(MaxRows)) {
         if (!m_fullReported) {
             m_fullReported = true;
@@ -32,7 +43,7 @@ void Roster::Add(const QByteArray& name, qint32 ping) {
     }
     const int row = int(m_rows.size());
     const quint64 seq = m_nextSeq++;
-    m_rows.push_back({seq, name, ping});
+    m_rows.push_back({seq, quint8(flags), name, ping, PackProduct(product)});
     m_byFoldedName[NameKey{name.toLower()}].append(seq);
     ++m_byName[NameKey{name}];
     NoteChange(row);
@@ -42,6 +53,24 @@ int Roster::RowOf(quint64 seq) const {
     const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), seq,
                                      [](const Row& row, quint64 s) { return row.seq < s; });
     return int(at - m_rows.begin());
+}
+
+int Roster::FirstRowNamed(const QByteArray& name) const {
+    const auto folded = m_byFoldedName.constFind(FoldedName(name).Key());
+    return folded == m_byFoldedName.cend() ? -1 : RowOf(folded->front());
+}
+
+void Roster::UpdateUser(const QByteArray& name, qint32 flags, QByteArrayView product) {
+    const int at = FirstRowNamed(name);
+    if (at < 0)
+        return;
+    Row& row = m_rows[size_t(at)];
+    const quint32 code = product.isEmpty() ? row.product : PackProduct(product);
+    if (row.flags == quint8(flags) && row.product == code)
+        return;
+    row.flags = quint8(flags);
+    row.product = code;
+    NoteChange(at);
 }
 
 void Roster::Leave(const QByteArray& name) {
@@ -68,6 +97,16 @@ void Roster::NoteChange(int fromRow) {
     m_changedFrom = fromRow;
     emit Changed(fromRow);
 }
+
+QByteArray Roster::ProductText(quint32 code) {
+    QByteArray text;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        if (const char c = char(code >> shift))
+            text += c;
+    return text;
+}
+
+QByteArray Roster::ProductAt(int row) const { return ProductText(m_rows[size_t(row)].product); }
 
 QList<QByteArray> Roster::Names() const {
     QList<QByteArray> names;

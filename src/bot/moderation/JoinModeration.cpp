@@ -39,8 +39,9 @@ void JoinModeration::Ban(const QByteArray& name, const char* reason, const QStri
         log(LogColour::Orange, rule + QStringLiteral(": banning %1 (queued).").arg(DecodeBytes(name)));
 }
 
-void JoinModeration::LetIn(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint64 now) {
-    m_roster.Add(name, ping);
+void JoinModeration::LetIn(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags,
+                           const QByteArray& product, qint64 now) {
+    m_roster.Add(name, ping, flags, product);
     m_state.lastJoined = name;
     // Not during a mass join, and not more often than the pace allows.
     if (on.greeting.isEmpty() || m_state.massJoinCount > 1 || m_state.raidGoesOn ||
@@ -55,7 +56,8 @@ void JoinModeration::LetIn(const ModerationSwitches& on, const QByteArray& name,
     m_queue.QueueLine(line);
 }
 
-void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags) {
+void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags,
+                                const QByteArray& product) {
     const qint64 now = m_state.clock.elapsed();
     const bool soonAfterTheLast = m_state.lastJoinAt >= 0 && now - m_state.lastJoinAt < RaidGapMs;
     m_state.lastJoinAt = now;
@@ -63,7 +65,7 @@ void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& 
         m_state.raidGoesOn = false;
     // The safelist's users pass every rule, and a mass join neither counts nor bans them.
     if (m_lists.safelist.Contains(name))
-        return LetIn(on, name, ping, now);
+        return LetIn(on, name, ping, flags, product, now);
     if (on.loadBan && m_state.raidGoesOn)
         return Ban(name, " Massload Ban", QStringLiteral("Mass join goes on"));
     if (on.loadBan && m_state.massJoinCount < MaxCountedJoins) {
@@ -102,7 +104,7 @@ void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& 
         return Ban(name, " Ping Ban", QStringLiteral("Ping ban (%1 ms)").arg(ping));
     if (const QByteArray* tag = m_lists.tagBans.Find(name))
         return Ban(name, " Tagban", QStringLiteral("Tag \"%1\"").arg(DecodeBytes(*tag)));
-    LetIn(on, name, ping, now);
+    LetIn(on, name, ping, flags, product, now);
 }
 
 void JoinModeration::OnMassJoinTick() {

@@ -32,7 +32,9 @@ public:
     JoinModeration(Lists lists, const BNCS& client, Roster& roster, OutputQueue& queue, ModerationState& state,
                    QTimer& massJoinTimer);
 
-    void OnUserJoin(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags);
+    // product: as the roster takes it (the statstring's first four bytes).
+    void OnUserJoin(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags,
+                    const QByteArray& product);
     // The mass-join window closed: three or more counted joins ban everyone counted.
     void OnMassJoinTick();
 
@@ -42,7 +44,8 @@ public:
 private:
     // Queues the ban and says in the log which rule banned whom.
     void Ban(const QByteArray& name, const char* reason, const QString& rule);
-    void LetIn(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint64 now);
+    void LetIn(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags,
+               const QByteArray& product, qint64 now);
 
     Lists m_lists;
     const BNCS& m_client;
