@@ -13,11 +13,12 @@
 #include "profiles/ProfileStore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTemporaryDir>
 
 namespace {
 
-// A loaded profile whose lists hold `entries` entries each.
+// A loaded profile whose lists, its temporary bans among them, hold `entries` entries each.
 struct Bot {
     explicit Bot(int64_t entries) : host(dir.path()) {
         QString error;
@@ -29,10 +30,12 @@ struct Bot {
             WriteIniValue("Settings", key, value, settings);
         LoadNewProfile(host, QStringLiteral("bench"));
         slot = host.Slot(1);
-        TextList names, tags, phrases, users;
+        TextList names, tags, phrases, users, tempBans;
+        const QByteArray end = QDateTime::currentDateTimeUtc().addDays(30).toString(Qt::ISODate).toLatin1();
         for (int64_t i = 0; i < entries; ++i) {
             const QByteArray n = QByteArray::number(i * 7919 % 1000003);
             names.append("banned" + n);
+            tempBans.append("tempbanned" + n + ' ' + end + " Owner for a while");
             tags.append("[t" + n + "]");
             phrases.append("buy cheap gold " + n);
             users.append("user" + n + " 20");
@@ -42,6 +45,7 @@ struct Bot {
         slot->tagBans.Assign(tags);
         slot->phraseBans.Assign(phrases);
         slot->userDatabase.Assign(users);
+        slot->tempBans.Assign(tempBans, QDateTime::currentDateTimeUtc());
         // The indexes are built at the first question after a change: not part of a decision.
         slot->bannedNames.Contains("x");
         slot->lockedNames.Contains("x");
