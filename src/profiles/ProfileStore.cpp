@@ -2,6 +2,7 @@
 
 #include "profiles/IniFile.h"
 #include "profiles/ListFile.h"
+#include "profiles/Products.h"
 #include "profiles/ProfileName.h"
 
 #include <QDir>
@@ -49,7 +50,7 @@ QString CreateProfile(const QString& programFolder, const QString& typedName, QS
                              ListFileName::TagBan, ListFileName::Binded})
         ok = ok && SaveList(ProfileFile(programFolder, name, file), {}, error);
     const QString settings = SettingsFile(programFolder, name);
-    ok = ok && WriteIniValue("Login", "Product", "SEXP", settings) &&
+    ok = ok && WriteIniValue("Login", "Product", NewProfileProduct, settings) &&
          WriteIniValue("Settings", "Trigger", "!", settings) &&
          WriteIniValue("Login", "Server", RegionalServers[0], settings);
     // Last, so that the profile is listed only once it is whole.

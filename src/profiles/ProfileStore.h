@@ -6,7 +6,6 @@
 // The four regional chat servers, US East first (the default of a new profile).
 inline constexpr const char* RegionalServers[] = {"useast.battle.net", "uswest.battle.net",
                                                    "europe.battle.net", "asia.battle.net"};
-inline constexpr const char* Products[] = {"STAR", "SEXP", "D2DV", "W2BN", "WAR3"};
 
 // The folder that holds Profiles/: the executable's own folder when a Profiles folder stands in it
 // (the portable layout), else the user's data folder.

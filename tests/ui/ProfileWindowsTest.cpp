@@ -6,6 +6,7 @@
 #include "ui/ProfileLoaderDialog.h"
 #include "ui/ProfileSetupDialog.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -218,9 +221,11 @@ TEST_F(SetupTest, OpensWithTheSelectedProfilesSettings) {
     EXPECT_EQ(setup->windowTitle(), "Profile Setup");
     EXPECT_EQ(Entries(server),
               QStringList({"useast.battle.net", "uswest.battle.net", "europe.battle.net", "asia.battle.net"}));
-    EXPECT_EQ(Entries(product), QStringList({"STAR", "SEXP", "D2DV", "W2BN", "WAR3"}));
+    EXPECT_EQ(Entries(product),
+              QStringList({"StarCraft", "StarCraft: Brood War", "Diablo II", "Diablo II: Lord of Destruction",
+                           "Warcraft II: Battle.net Edition", "Warcraft III: Reign of Chaos"}));
     EXPECT_EQ(server->currentText(), "useast.battle.net");
-    EXPECT_EQ(product->currentText(), "SEXP");
+    EXPECT_EQ(product->currentText(), "StarCraft: Brood War");
     EXPECT_EQ(username->text(), "");
 
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
@@ -247,8 +252,8 @@ TEST_F(SetupTest, RefillsWhenTheSelectedProfileIsReadAgain) {
     EXPECT_EQ(username->text(), "Edited");
     EXPECT_EQ(server->currentText(), "chat.example.net:6200");
     EXPECT_EQ(server->count(), 4);
-    EXPECT_EQ(product->currentText(), "WAR3");
-    EXPECT_EQ(product->count(), 5);
+    EXPECT_EQ(product->currentText(), "Warcraft III: Reign of Chaos");
+    EXPECT_EQ(product->count(), 6);
 }
 
 TEST_F(SetupTest, SaveWritesTheFieldsAsTyped) {
@@ -285,6 +290,66 @@ TEST_F(SetupTest, SaveWritesTheFieldsAsTyped) {
     for (int slot = 0; slot <= host.SlotCount(); ++slot)
         for (const QString& row : LogTexts(host.Slot(slot)->activityLog))
             EXPECT_FALSE(row.contains("pw-Secret9")) << slot;
+}
+
+// The settings file keeps the four-letter code; a product the operator picks brings its version byte,
+// and a value read from the file is shown as it is.
+TEST_F(SetupTest, APickedProductFillsItsVersionByteAndIsStoredByItsCode) {
+    auto pickFromList = [&](const char* name) {
+        QTest::keyClick(product, Qt::Key_F4);
+        QAbstractItemView* list = product->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        const QModelIndexList found =
+            list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(found[0]).center());
+    };
+    const struct {
+        const char* what;
+        QByteArray storedProduct, storedVerbyte; // in the file when the window opens
+        std::function<void()> pick;
+        const char* shown; // the product field afterwards
+        const char* verbyteShown;
+        const char* typedVerbyte; // typed over the filled value, when not null
+        QByteArray savedProduct, savedVerbyte;
+    } cases[] = {
+        {"picked from the list", "SEXP", "", [&] { pickFromList("Diablo II: Lord of Destruction"); },
+         "Diablo II: Lord of Destruction", "0E", nullptr, "D2XP", "0E"},
+        {"the next with the arrow key", "SEXP", "", [&] { QTest::keyClick(product, Qt::Key_Down); },
+         "Diablo II", "0E", nullptr, "D2DV", "0E"},
+        {"the one before with the arrow key", "W2BN", "4F", [&] { QTest::keyClick(product, Qt::Key_Up); },
+         "Diablo II: Lord of Destruction", "0E", nullptr, "D2XP", "0E"},
+        {"the next one after a stored name", "W2BN", "4F", [&] { QTest::keyClick(product, Qt::Key_Down); },
+         "Warcraft III: Reign of Chaos", "1E", nullptr, "WAR3", "1E"},
+        {"another byte typed after the pick", "SEXP", "",
+         [&] { pickFromList("Warcraft II: Battle.net Edition"); }, "Warcraft II: Battle.net Edition", "4F",
+         "4e", "W2BN", "4e"},
+        {"a stored pair kept as read", "war3", "1b", [] {}, "Warcraft III: Reign of Chaos", "1b", nullptr,
+         "WAR3", "1b"},
+        {"a code that is not listed", "JSTR", "A9", [] {}, "JSTR", "A9", nullptr, "JSTR", "A9"},
+        {"back to the product of the file", "STAR", "C9", [&] { pickFromList("StarCraft"); }, "StarCraft",
+         "D3", nullptr, "STAR", "D3"},
+    };
+    const QString file = Settings("guard");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteIniValue("Login", "Product", c.storedProduct, file));
+        ASSERT_TRUE(WriteIniValue("Login", "Verbyte", c.storedVerbyte, file));
+        Trigger("setupAction");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(setup));
+        product->setFocus();
+        ASSERT_NO_FATAL_FAILURE(c.pick());
+        EXPECT_EQ(product->currentText(), c.shown);
+        EXPECT_EQ(verbyte->text(), c.verbyteShown);
+        if (c.typedVerbyte) {
+            verbyte->clear();
+            QTest::keyClicks(verbyte, c.typedVerbyte);
+        }
+        QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
+        EXPECT_EQ(ReadIniValue("Login", "Product", file), c.savedProduct);
+        EXPECT_EQ(ReadIniValue("Login", "Verbyte", file), c.savedVerbyte);
+        EXPECT_EQ(host.Slot(1)->bncs.Verbyte, c.savedVerbyte);
+    }
 }
 
 TEST_F(SetupTest, TheReconnectBoxIsTheProfilesSwitch) {
