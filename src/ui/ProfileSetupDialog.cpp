@@ -100,6 +100,7 @@ ProfileSetupDialog::ProfileSetupDialog(BotHost& host, QWidget* parent) : QDialog
 
     m_switches = {{
         {MakeSwitchBox(this, "&Reconnect when the connection is lost", "reconnectBox"), "Reconnect"},
+        {MakeSwitchBox(this, "Show Channel Talk", "showChannelTalkBox"), "Show Channel Talk"},
     }};
 
     m_saveButton = new QPushButton(QStringLiteral("&Save"), this);

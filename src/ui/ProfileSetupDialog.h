@@ -40,7 +40,7 @@ private:
     QLineEdit* m_usernameEdit;
     QLineEdit* m_passwordEdit;
     QCheckBox* m_showPasswordBox;
-    std::array<SwitchBox, 1> m_switches;
+    std::array<SwitchBox, 2> m_switches;
     QComboBox* m_serverBox;
     QComboBox* m_productBox;
     QLineEdit* m_channelEdit;

@@ -352,24 +352,45 @@ TEST_F(SetupTest, APickedProductFillsItsVersionByteAndIsStoredByItsCode) {
     }
 }
 
-TEST_F(SetupTest, TheReconnectBoxIsTheProfilesSwitch) {
-    auto* reconnect = Find<QCheckBox>("reconnectBox", setup);
-    ASSERT_TRUE(reconnect);
-    EXPECT_FALSE(reconnect->isChecked());
-    QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
-    EXPECT_EQ(ReadIniValue("Settings", "Reconnect", Settings("guard")), "") << "unchanged, so not written";
+// Each box is its profile's "Settings" switch, off when the key is missing, and written only when
+// changed, into the shown profile alone.
+TEST_F(SetupTest, TheSwitchBoxesAreTheProfilesSwitches) {
+    const struct {
+        const char* box;
+        const char* text;
+        const char* key;
+    } switches[] = {{"reconnectBox", "&Reconnect when the connection is lost", "Reconnect"},
+                    {"showChannelTalkBox", "Show Channel Talk", "Show Channel Talk"}};
+    auto save = [&] { QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton); };
+    // On the box itself: a short caption leaves the middle of a wide check box empty.
+    auto tick = [](QCheckBox* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    };
+    for (const auto& s : switches) {
+        SCOPED_TRACE(s.key);
+        auto* box = Find<QCheckBox>(s.box, setup);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), s.text);
+        Trigger("setupAction");
+        EXPECT_FALSE(box->isChecked());
+        save();
+        EXPECT_EQ(ReadIniValue("Settings", s.key, Settings("guard")), "") << "unchanged, so not written";
 
-    Trigger("setupAction");
-    QTest::mouseClick(reconnect, Qt::LeftButton);
-    QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
-    EXPECT_EQ(ReadIniValue("Settings", "Reconnect", Settings("guard")), "True");
-    EXPECT_EQ(ReadIniValue("Settings", "Reconnect", Settings("watch")), "");
+        Trigger("setupAction");
+        tick(box);
+        save();
+        EXPECT_EQ(ReadIniValue("Settings", s.key, Settings("guard")), "True");
+        EXPECT_EQ(ReadIniValue("Settings", s.key, Settings("watch")), "");
 
-    Trigger("setupAction");
-    EXPECT_TRUE(reconnect->isChecked());
-    QTest::mouseClick(reconnect, Qt::LeftButton);
-    QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
-    EXPECT_EQ(ReadIniValue("Settings", "Reconnect", Settings("guard")), "False");
+        Trigger("setupAction");
+        EXPECT_TRUE(box->isChecked());
+        tick(box);
+        save();
+        EXPECT_EQ(ReadIniValue("Settings", s.key, Settings("guard")), "False");
+    }
+    for (const auto& s : switches)
+        EXPECT_EQ(ReadIniValue("Settings", s.key, Settings("guard")), "False")
+            << "each box writes its own key";
 }
 
 TEST_F(SetupTest, FollowsTheSelectedTabAndSavesIntoItsProfileOnly) {
