@@ -37,8 +37,9 @@ const char Description[] =
     "Profiles are read from the Profiles folder next to this program when there is one, else from\n"
     "the user's data folder:\n"
     "  %1/Profiles\n"
-    "--create makes a new profile there, to be filled in by editing its Settings.ini (or copy a\n"
-    "profile folder and its marker file from another machine).\n"
+    "--create makes a new profile there with every setting written out at its default, to be filled\n"
+    "in by editing its Settings.ini (or copy a profile folder and its marker file from another\n"
+    "machine).\n"
     "\n"
     "A profile whose \"Reconnect\" setting is True connects again after a lost connection.\n"
     "SIGINT or SIGTERM ends the program cleanly: logs are written out and connections closed, and\n"
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
                                : DataFolder(QCoreApplication::applicationDirPath(), userData);
     if (parser.isSet(createOption)) {
         QString error;
-        const QString created = CreateProfile(folder, parser.value(createOption), &error);
+        const QString created =
+            CreateProfile(folder, parser.value(createOption), &error, NewSettings::EveryKey);
         if (created.isEmpty()) {
             Fail(error);
             return 1;

@@ -157,3 +157,38 @@ TEST_F(CliProgram, TheCommandLineIsCheckedBeforeAnythingConnects) {
     EXPECT_EQ(alphaServer.connections, 0);
     EXPECT_TRUE(ListProfiles(folder.path()).contains("gamma"));
 }
+
+// An operator who sets a profile up with an editor finds every key the program reads, at the value
+// that acts as the key left empty would.
+TEST_F(CliProgram, CreateWritesEverySettingAtItsDefault) {
+    QProcess run;
+    run.start(HALCYON_CLI_PATH, {"--folder", folder.path(), "--create", "Delta"});
+    ASSERT_TRUE(run.waitForFinished(10000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+
+    QFile file(SettingsFile(folder.path(), "delta"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    EXPECT_EQ(file.permissions() & others, QFile::Permissions()) << "the password's file is its owner's";
+    const IniValues expected = {
+        {"login",
+         {{"username", ""},
+          {"password", ""},
+          {"server", "useast.battle.net"},
+          {"product", "SEXP"},
+          {"channel", ""},
+          {"verbyte", "D3"},
+          {"realm password", "password"}}},
+        {"settings",
+         {{"trigger", "!"},
+          {"queue wait", "500"},
+          {"reconnect", "False"},
+          {"show channel talk", "False"},
+          {"ping ban", "False"},
+          {"ping limit", ""},
+          {"hash ban", "False"},
+          {"load ban", "False"},
+          {"flood ban", "False"}}},
+    };
+    EXPECT_EQ(ParseIniValues(file.readAll()), expected);
+}
