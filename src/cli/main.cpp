@@ -3,11 +3,14 @@
 #include "bot/ProfileLoader.h"
 #include "bot/Version.h"
 #include "cli/QuitSignals.h"
+#include "cli/SecretLine.h"
 #include "cli/StdinConsole.h"
 #include "cli/StdoutLog.h"
 #include "commands/CommandProcessor.h"
+#include "profiles/IniFile.h"
 #include "profiles/ProfileName.h"
 #include "profiles/ProfileStore.h"
+#include "profiles/SettingsKeys.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -37,18 +40,115 @@ const char Description[] =
     "Profiles are read from the Profiles folder next to this program when there is one, else from\n"
     "the user's data folder:\n"
     "  %1/Profiles\n"
-    "--create makes a new profile there, to be filled in by editing its Settings.ini (or copy a\n"
-    "profile folder and its marker file from another machine).\n"
+    "--create makes a new profile there with every setting written out at its default; fill it in\n"
+    "with --set, or by editing its Settings.ini (or copy a profile folder and its marker file from\n"
+    "another machine).\n"
+    "\n"
+    "--set NAME KEY=VALUE... writes settings of the profile NAME. KEY is a setting's name, in any\n"
+    "case, or Section/Name:\n"
+    "%2\n"
+    "A switch is True or False. \"Password=\" (and \"Realm Password=\") with nothing after it reads\n"
+    "the password from standard input, without echo on a terminal, so that it shows neither on the\n"
+    "screen nor in the list of processes:  halcyon-cli --set alpha Username=MyBot Password=\n"
     "\n"
     "A profile whose \"Reconnect\" setting is True connects again after a lost connection.\n"
     "SIGINT or SIGTERM ends the program cleanly: logs are written out and connections closed, and\n"
-    "the exit status is 0. It is 1 when a profile cannot be loaded, 2 when the command line is\n"
-    "wrong.\n"
+    "the exit status is 0. It is 1 when a profile cannot be loaded, created or written, 2 when the\n"
+    "command line is wrong.\n"
     "\n"
     "As a service of the user's session: systemctl --user enable --now halcyon-cli@<profile>\n"
-    "(the unit halcyon-cli@.service is installed with the program).";
+    "(the unit halcyon-cli@.service is installed with the program).\n"
+    "\n"
+    "More in README.txt: next to this program in the portable layout, in share/doc/halcyon/ when\n"
+    "installed.";
 
 void Fail(const QString& message) { QTextStream(stderr) << "halcyon-cli: " << message << '\n'; }
+
+QString KeyName(const SettingsKey& key) {
+    return QLatin1String(key.section) + QLatin1Char('/') + QLatin1String(key.name);
+}
+
+// The settings --set knows, by section, in lines that fit a terminal.
+QString KnownKeys() {
+    QStringList lines;
+    const char* section = "";
+    for (const SettingsKey& key : SettingsKeys) {
+        const QString name = QLatin1String(key.name);
+        if (qstrcmp(section, key.section) != 0) {
+            section = key.section;
+            lines.append(QStringLiteral("  %1: %2").arg(QLatin1String(section), name));
+        } else if (lines.last().size() + 2 + name.size() > 96) {
+            lines.last() += QLatin1Char(',');
+            lines.append(QStringLiteral("    ") + name);
+        } else {
+            lines.last() += QStringLiteral(", ") + name;
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// --set: every KEY=VALUE is checked, and every password read, before the first is written.
+int SetKeys(const QString& folder, const QString& typedProfile, const QStringList& assignments) {
+    if (assignments.isEmpty()) {
+        Fail(QStringLiteral("--set needs KEY=VALUE after the profile's name (see --help)."));
+        return 2;
+    }
+    struct Assignment {
+        const SettingsKey* key;
+        QByteArray value;
+    };
+    QList<Assignment> writes;
+    for (const QString& assignment : assignments) {
+        const qsizetype equals = assignment.indexOf(QLatin1Char('='));
+        if (equals < 0) {
+            Fail(QStringLiteral("\"%1\" is not KEY=VALUE.").arg(assignment));
+            return 2;
+        }
+        const QString typedKey = assignment.left(equals);
+        const SettingsKey* key = FindSettingsKey(typedKey.toUtf8());
+        if (!key) {
+            Fail(QStringLiteral("there is no setting \"%1\". The settings are:\n%2")
+                     .arg(typedKey, KnownKeys()));
+            return 2;
+        }
+        const QByteArray value = assignment.mid(equals + 1).toUtf8();
+        if (key->kind == SettingsKey::Kind::Switch && value != "True" && value != "False") {
+            Fail(QStringLiteral("%1 is a switch: True or False.").arg(KeyName(*key)));
+            return 2;
+        }
+        writes.append({key, value});
+    }
+    const QString profile = FindProfile(folder, typedProfile);
+    if (profile.isEmpty()) {
+        Fail(QStringLiteral("there is no profile \"%1\" in %2.").arg(typedProfile, ProfilesFolder(folder)));
+        return 1;
+    }
+    for (Assignment& write : writes) {
+        if (write.key->kind != SettingsKey::Kind::Password || !write.value.isEmpty())
+            continue;
+        const std::optional<QByteArray> secret = ReadSecretLine(
+            QStringLiteral("%1 of the profile \"%2\": ").arg(QLatin1String(write.key->name), profile));
+        if (!secret) {
+            Fail(QStringLiteral("standard input ended before a line for %1; nothing was written.")
+                     .arg(KeyName(*write.key)));
+            return 1;
+        }
+        write.value = *secret;
+    }
+    const QString settings = SettingsFile(folder, profile);
+    QStringList written;
+    for (const Assignment& write : writes) {
+        if (!WriteIniValue(write.key->section, write.key->name, write.value, settings)) {
+            Fail(QStringLiteral("%1 could not be written to %2.").arg(KeyName(*write.key), settings));
+            return 1;
+        }
+        if (!written.contains(KeyName(*write.key)))
+            written.append(KeyName(*write.key));
+    }
+    // Names only: a value may be a password.
+    QTextStream(stdout) << "Wrote " << written.join(QStringLiteral(", ")) << " to " << settings << '\n';
+    return 0;
+}
 
 } // namespace
 
@@ -61,7 +161,7 @@ int main(int argc, char** argv) {
 
     const QString userData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(Description).arg(userData));
+    parser.setApplicationDescription(QString::fromLatin1(Description).arg(userData, KnownKeys()));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption folderOption(
@@ -72,15 +172,27 @@ int main(int argc, char** argv) {
                                           QStringLiteral("Creates the profile <name>, then ends."),
                                           QStringLiteral("name"));
     parser.addOption(createOption);
+    const QCommandLineOption setOption(
+        QStringLiteral("set"),
+        QStringLiteral("Writes the settings KEY=VALUE that follow into the profile <name>, then ends."),
+        QStringLiteral("name"));
+    parser.addOption(setOption);
     parser.addPositionalArgument(QStringLiteral("profile"), QStringLiteral("A profile to run; one or more."),
                                  QStringLiteral("profile..."));
     parser.process(app);
     const QString folder = parser.isSet(folderOption)
                                ? parser.value(folderOption)
                                : DataFolder(QCoreApplication::applicationDirPath(), userData);
+    if (parser.isSet(createOption) && parser.isSet(setOption)) {
+        Fail(QStringLiteral("--create and --set go one at a time."));
+        return 2;
+    }
+    if (parser.isSet(setOption))
+        return SetKeys(folder, parser.value(setOption), parser.positionalArguments());
     if (parser.isSet(createOption)) {
         QString error;
-        const QString created = CreateProfile(folder, parser.value(createOption), &error);
+        const QString created =
+            CreateProfile(folder, parser.value(createOption), &error, NewSettings::EveryKey);
         if (created.isEmpty()) {
             Fail(error);
             return 1;

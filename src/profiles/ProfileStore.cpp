@@ -2,7 +2,9 @@
 
 #include "profiles/IniFile.h"
 #include "profiles/ListFile.h"
+#include "profiles/Products.h"
 #include "profiles/ProfileName.h"
+#include "profiles/SettingsKeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,7 +30,8 @@ QString FindProfile(const QString& programFolder, const QString& typedName) {
     return ListProfiles(programFolder).contains(name) ? name : QString();
 }
 
-QString CreateProfile(const QString& programFolder, const QString& typedName, QString* error) {
+QString CreateProfile(const QString& programFolder, const QString& typedName, QString* error,
+                      NewSettings settings) {
     const QString name = NormalizeProfileName(typedName);
     if (!IsValidProfileName(name, error))
         return {};
@@ -48,10 +51,15 @@ QString CreateProfile(const QString& programFolder, const QString& typedName, QS
     for (const char* file : {ListFileName::Database, ListFileName::Banned, ListFileName::Safelist,
                              ListFileName::TagBan, ListFileName::Binded})
         ok = ok && SaveList(ProfileFile(programFolder, name, file), {}, error);
-    const QString settings = SettingsFile(programFolder, name);
-    ok = ok && WriteIniValue("Login", "Product", "SEXP", settings) &&
-         WriteIniValue("Settings", "Trigger", "!", settings) &&
-         WriteIniValue("Login", "Server", RegionalServers[0], settings);
+    const QString settingsFile = SettingsFile(programFolder, name);
+    if (settings == NewSettings::EveryKey) {
+        for (const SettingsKey& key : SettingsKeys)
+            ok = ok && WriteIniValue(key.section, key.name, key.newValue, settingsFile);
+    } else {
+        ok = ok && WriteIniValue("Login", "Product", NewProfileProduct, settingsFile) &&
+             WriteIniValue("Settings", "Trigger", "!", settingsFile) &&
+             WriteIniValue("Login", "Server", RegionalServers[0], settingsFile);
+    }
     // Last, so that the profile is listed only once it is whole.
     ok = ok && SaveList(marker, {}, error);
     if (!ok) {

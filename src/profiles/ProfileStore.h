@@ -6,7 +6,6 @@
 // The four regional chat servers, US East first (the default of a new profile).
 inline constexpr const char* RegionalServers[] = {"useast.battle.net", "uswest.battle.net",
                                                    "europe.battle.net", "asia.battle.net"};
-inline constexpr const char* Products[] = {"STAR", "SEXP", "D2DV", "W2BN", "WAR3"};
 
 // The folder that holds Profiles/: the executable's own folder when a Profiles folder stands in it
 // (the portable layout), else the user's data folder.
@@ -17,12 +16,17 @@ QString DataFolder(const QString& executableFolder, const QString& userDataFolde
 // Every name that CreateProfile accepts lists back as itself.
 QStringList ListProfiles(const QString& programFolder);
 
+// What a new settings file holds: the three keys that the profile windows start a profile with,
+// or every key the program reads (SettingsKeys), for an operator who sets a profile up by editing it.
+enum class NewSettings { StartingKeys, EveryKey };
+
 // Creates a profile from the name as typed: its folder with empty list files and a settings file
-// with its three starting keys, then its marker file, so that a listed profile is always whole.
+// with its new settings, then its marker file, so that a listed profile is always whole.
 // Refuses, creating nothing, a name that cannot be a profile and a profile that exists already (its
 // lists are never replaced); a creation that fails part way removes what it made. Returns the
 // stored name, or empty with a reason for the operator.
-QString CreateProfile(const QString& programFolder, const QString& typedName, QString* error);
+QString CreateProfile(const QString& programFolder, const QString& typedName, QString* error,
+                      NewSettings settings = NewSettings::StartingKeys);
 
 // The stored name of the profile that a typed name stands for, found as the listing finds it
 // (without regard to case); empty when there is no such profile.

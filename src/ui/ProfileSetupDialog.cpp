@@ -4,6 +4,7 @@
 #include "bot/ProfileLoader.h"
 #include "bot/text/TextCodec.h"
 #include "profiles/IniFile.h"
+#include "profiles/Products.h"
 #include "profiles/ProfileStore.h"
 
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -31,13 +33,40 @@ QComboBox* MakeCombo(QWidget* parent, const char* name) {
     return combo;
 }
 
-template <size_t N>
-void Refill(QComboBox* combo, const char* const (&entries)[N]) {
+void RefillServers(QComboBox* combo) {
     combo->clear();
-    for (const char* entry : entries)
-        combo->addItem(QLatin1String(entry));
+    for (const char* server : RegionalServers)
+        combo->addItem(QLatin1String(server));
     combo->setCurrentIndex(0);
 }
+
+// Offered by name; the settings file keeps the code, which each entry's tip shows.
+void RefillProducts(QComboBox* combo) {
+    combo->clear();
+    for (const Product& product : Products) {
+        combo->addItem(QLatin1String(product.name));
+        combo->setItemData(combo->count() - 1, QLatin1String(product.code), Qt::ToolTipRole);
+    }
+    combo->setCurrentIndex(0);
+}
+
+QCheckBox* MakeSwitchBox(QWidget* parent, const char* text, const char* name) {
+    auto* box = new QCheckBox(QLatin1String(text), parent);
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
+// A listed name stands for its code; any other text is stored as typed.
+QString ProductCode(const QString& text) {
+    const Product* product = ProductByName(text);
+    return product ? QLatin1String(product->code) : text;
+}
+
+const char VersionByteTip[] =
+    "The version byte, in hexadecimal digits: the number by which the game tells the server which "
+    "release it is. A server refuses a logon whose version byte is not the one it expects for the "
+    "product. Picking a product fills in the value of its current release; change it for a server "
+    "that expects another.";
 
 } // namespace
 
@@ -66,9 +95,13 @@ ProfileSetupDialog::ProfileSetupDialog(BotHost& host, QWidget* parent) : QDialog
     form->addRow(QStringLiteral("Product:"), m_productBox);
     form->addRow(QStringLiteral("Channel:"), m_channelEdit);
     form->addRow(QStringLiteral("Verbyte:"), m_verbyteEdit);
+    m_verbyteEdit->setToolTip(QLatin1String(VersionByteTip));
+    form->labelForField(m_verbyteEdit)->setToolTip(QLatin1String(VersionByteTip));
 
-    m_reconnectBox = new QCheckBox(QStringLiteral("&Reconnect when the connection is lost"), this);
-    m_reconnectBox->setObjectName(QStringLiteral("reconnectBox"));
+    m_switches = {{
+        {MakeSwitchBox(this, "&Reconnect when the connection is lost", "reconnectBox"), "Reconnect"},
+        {MakeSwitchBox(this, "Show Channel Talk", "showChannelTalkBox"), "Show Channel Talk"},
+    }};
 
     m_saveButton = new QPushButton(QStringLiteral("&Save"), this);
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
@@ -76,12 +109,18 @@ ProfileSetupDialog::ProfileSetupDialog(BotHost& host, QWidget* parent) : QDialog
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addWidget(m_reconnectBox);
+    for (const SwitchBox& s : m_switches)
+        layout->addWidget(s.box);
     layout->addWidget(m_saveButton, 0, Qt::AlignRight);
 
-    Refill(m_serverBox, RegionalServers);
-    Refill(m_productBox, Products);
+    RefillServers(m_serverBox);
+    RefillProducts(m_productBox);
 
+    // Only a pick of the operator's: filling the fields from the settings keeps their version byte.
+    connect(m_productBox, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && size_t(index) < std::size(Products))
+            m_verbyteEdit->setText(QLatin1String(Products[index].versionByte));
+    });
     connect(m_showPasswordBox, &QCheckBox::toggled, this, [this](bool shown) {
         m_passwordEdit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     });
@@ -102,13 +141,15 @@ void ProfileSetupDialog::Open() {
 void ProfileSetupDialog::OnSettingsRead(int slot) {
     if (!isVisible() || slot != m_host.Selection().Current())
         return;
-    Refill(m_serverBox, RegionalServers);
-    Refill(m_productBox, Products);
+    RefillServers(m_serverBox);
+    RefillProducts(m_productBox);
     m_shownSlot = slot;
     m_shown = CurrentSetup(m_host, slot);
     Fill(m_shown);
-    m_shownReconnect = ReadIniValue("Settings", "Reconnect", m_host.SettingsPath(slot)) == "True";
-    m_reconnectBox->setChecked(m_shownReconnect);
+    for (SwitchBox& s : m_switches) {
+        s.shown = ReadIniValue("Settings", s.key, m_host.SettingsPath(slot)) == "True";
+        s.box->setChecked(s.shown);
+    }
 }
 
 void ProfileSetupDialog::Fill(const SetupFields& fields) {
@@ -116,7 +157,10 @@ void ProfileSetupDialog::Fill(const SetupFields& fields) {
     m_passwordEdit->setText(DecodeBytes(fields.Password));
     // Editable: a value that is no entry still shows as typed.
     m_serverBox->setCurrentText(DecodeBytes(fields.Server));
-    m_productBox->setCurrentText(DecodeBytes(fields.Product));
+    if (const Product* product = ProductByCode(fields.Product))
+        m_productBox->setCurrentIndex(int(product - Products));
+    else
+        m_productBox->setCurrentText(DecodeBytes(fields.Product));
     m_channelEdit->setText(DecodeBytes(fields.Channel));
     m_verbyteEdit->setText(DecodeBytes(fields.Verbyte));
 }
@@ -126,14 +170,14 @@ void ProfileSetupDialog::Save() {
         .Username = EncodeEdited(m_usernameEdit->text(), m_shown.Username),
         .Password = EncodeEdited(m_passwordEdit->text(), m_shown.Password),
         .Server = EncodeEdited(m_serverBox->currentText(), m_shown.Server),
-        .Product = EncodeEdited(m_productBox->currentText(), m_shown.Product),
+        .Product = EncodeEdited(ProductCode(m_productBox->currentText()), m_shown.Product),
         .Channel = EncodeEdited(m_channelEdit->text(), m_shown.Channel),
         .Verbyte = EncodeEdited(m_verbyteEdit->text(), m_shown.Verbyte),
     };
     SaveProfileSetup(m_host, m_shownSlot, m_host.ProfileName(m_shownSlot), fields);
-    // Written only when changed, as the other fields are.
-    if (m_reconnectBox->isChecked() != m_shownReconnect)
-        WriteIniValue("Settings", "Reconnect", m_reconnectBox->isChecked() ? "True" : "False",
-                      m_host.SettingsPath(m_shownSlot));
+    for (const SwitchBox& s : m_switches)
+        if (s.box->isChecked() != s.shown)
+            WriteIniValue("Settings", s.key, s.box->isChecked() ? "True" : "False",
+                          m_host.SettingsPath(m_shownSlot));
     close();
 }

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <array>
+
 class BotHost;
 class QCheckBox;
 class QComboBox;
@@ -25,14 +27,20 @@ private:
     void Fill(const SetupFields& fields);
     void Save();
 
+    // A "Settings" switch shown as a check box; written only when changed, as the fields are.
+    struct SwitchBox {
+        QCheckBox* box;
+        const char* key;
+        bool shown = false;
+    };
+
     BotHost& m_host;
     int m_shownSlot = 0;   // whose settings the fields show
-    bool m_shownReconnect = false;
     SetupFields m_shown;   // the values as read, so that unchanged fields are saved byte for byte
     QLineEdit* m_usernameEdit;
     QLineEdit* m_passwordEdit;
     QCheckBox* m_showPasswordBox;
-    QCheckBox* m_reconnectBox;
+    std::array<SwitchBox, 2> m_switches;
     QComboBox* m_serverBox;
     QComboBox* m_productBox;
     QLineEdit* m_channelEdit;

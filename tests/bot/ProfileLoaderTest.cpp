@@ -78,6 +78,38 @@ TEST_F(ProfileLoaderTest, NewSlotStartsItsLogLoadsListsAndCopiesSettings) {
     EXPECT_EQ(ReadIniValue("Login", "Product", SettingsFile(dir.path(), "alpha")), "w2bn");
 }
 
+// Every key written out at its default acts as the key left out: only the version byte is the
+// product's own instead of none.
+TEST_F(ProfileLoaderTest, AProfileMadeWithEveryKeyActsAsOneMadeWithItsStartingKeys) {
+    QString error;
+    ASSERT_EQ(CreateProfile(dir.path(), "plain", &error), "plain") << error.toStdString();
+    ASSERT_EQ(CreateProfile(dir.path(), "full", &error, NewSettings::EveryKey), "full")
+        << error.toStdString();
+    const int plain = LoadNewProfile(host, "plain");
+    const int full = LoadNewProfile(host, "full");
+    ASSERT_TRUE(plain && full);
+    const BotSlot& p = *host.Slot(plain);
+    const BotSlot& f = *host.Slot(full);
+    EXPECT_EQ(f.bncs.Username, p.bncs.Username);
+    EXPECT_EQ(f.bncs.Password, p.bncs.Password);
+    EXPECT_EQ(f.bncs.Server, p.bncs.Server);
+    EXPECT_EQ(f.bncs.Product, p.bncs.Product);
+    EXPECT_EQ(f.bncs.Channel, p.bncs.Channel);
+    EXPECT_EQ(f.bncs.RealmPassword, p.bncs.RealmPassword);
+    EXPECT_EQ(f.moderation.trigger, p.moderation.trigger);
+    EXPECT_EQ(f.queueTimer.interval(), p.queueTimer.interval());
+    EXPECT_EQ(p.bncs.Verbyte, "");
+    EXPECT_EQ(f.bncs.Verbyte, "D3");
+
+    const ModerationSwitches fs = host.Switches(full);
+    const ModerationSwitches ps = host.Switches(plain);
+    EXPECT_EQ(fs.loadBan, ps.loadBan);
+    EXPECT_EQ(fs.hashBan, ps.hashBan);
+    EXPECT_EQ(fs.pingBan, ps.pingBan);
+    EXPECT_EQ(fs.floodBan, ps.floodBan);
+    EXPECT_EQ(fs.pingLimit, ps.pingLimit);
+}
+
 TEST_F(ProfileLoaderTest, ReReadRefreshesSettingsButNeitherListsNorLog) {
     LoadNewProfile(host, "alpha");
     BotSlot* slot = host.Slot(1);

@@ -14,6 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
 namespace {
 
 // halcyon-cli run as the operator runs it, on a program folder with two profiles, each with a
@@ -139,6 +146,7 @@ TEST_F(CliProgram, TheCommandLineIsCheckedBeforeAnythingConnects) {
         const char* printed; // on standard output or error
     } cases[] = {
         {"help", {"--help"}, 0, "@name text"},
+        {"help points to the read-me", {"--help"}, 0, "README.txt"},
         {"no profile", {}, 2, "name at least one profile"},
         {"a profile that is not there", {"alpha", "nosuch"}, 1, "there is no profile \"nosuch\""},
         {"a name that cannot be a profile", {"../alpha"}, 1, "there is no profile \"../alpha\""},
@@ -156,4 +164,184 @@ TEST_F(CliProgram, TheCommandLineIsCheckedBeforeAnythingConnects) {
     }
     EXPECT_EQ(alphaServer.connections, 0);
     EXPECT_TRUE(ListProfiles(folder.path()).contains("gamma"));
+}
+
+// An operator who sets a profile up with an editor finds every key the program reads, at the value
+// that acts as the key left empty would.
+TEST_F(CliProgram, CreateWritesEverySettingAtItsDefault) {
+    QProcess run;
+    run.start(HALCYON_CLI_PATH, {"--folder", folder.path(), "--create", "Delta"});
+    ASSERT_TRUE(run.waitForFinished(10000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+
+    QFile file(SettingsFile(folder.path(), "delta"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    EXPECT_EQ(file.permissions() & others, QFile::Permissions()) << "the password's file is its owner's";
+    const IniValues expected = {
+        {"login",
+         {{"username", ""},
+          {"password", ""},
+          {"server", "useast.battle.net"},
+          {"product", "SEXP"},
+          {"channel", ""},
+          {"verbyte", "D3"},
+          {"realm password", "password"}}},
+        {"settings",
+         {{"trigger", "!"},
+          {"queue wait", "500"},
+          {"reconnect", "False"},
+          {"show channel talk", "False"},
+          {"ping ban", "False"},
+          {"ping limit", ""},
+          {"hash ban", "False"},
+          {"load ban", "False"},
+          {"flood ban", "False"}}},
+    };
+    EXPECT_EQ(ParseIniValues(file.readAll()), expected);
+}
+
+TEST_F(CliProgram, SetWritesKnownKeysAndRefusesAnyOtherBeforeWritingOne) {
+    const QString settings = SettingsFile(folder.path(), "alpha");
+    const struct {
+        const char* what;
+        QStringList arguments;
+        int exitCode;
+        const char* printed; // on standard output or error
+        std::vector<std::tuple<const char*, const char*, QByteArray>> stored;
+    } cases[] = {
+        {"keys by name in any case, or by section and name",
+         {"--set", "ALPHA", "username=NewBot", "Login/Channel=Op Two", "settings/trigger=.",
+          "Flood Ban=True"},
+         0,
+         "Wrote Login/Username, Login/Channel, Settings/Trigger, Settings/Flood Ban to ",
+         {{"Login", "Username", "NewBot"},
+          {"Login", "Channel", "Op Two"},
+          {"Settings", "Trigger", "."},
+          {"Settings", "Flood Ban", "True"}}},
+        {"an unknown key, after a known one",
+         {"--set", "alpha", "Username=Other", "Nickname=x"},
+         2,
+         "there is no setting \"Nickname\". The settings are:\n  Login: Username, Password,",
+         {{"Login", "Username", "NewBot"}}},
+        {"a key of another section", {"--set", "alpha", "Settings/Username=x"}, 2, "Settings: Trigger", {}},
+        {"no value", {"--set", "alpha", "Channel"}, 2, "\"Channel\" is not KEY=VALUE", {}},
+        {"nothing to set", {"--set", "alpha"}, 2, "--set needs KEY=VALUE", {}},
+        {"a switch that is not True or False",
+         {"--set", "alpha", "Reconnect=true"},
+         2,
+         "Settings/Reconnect is a switch: True or False.",
+         {{"Settings", "Reconnect", ""}}},
+        {"a profile that is not there",
+         {"--set", "nosuch", "Username=x"},
+         1,
+         "there is no profile \"nosuch\"",
+         {}},
+        {"a line break in a value adds no key",
+         {"--set", "alpha", "Channel=Op\r\n[Login]\r\nPassword=stolen"},
+         0,
+         "Wrote Login/Channel",
+         {{"Login", "Channel", "Op  [Login]  Password=stolen"}, {"Login", "Password", "Secret1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess run;
+        run.start(HALCYON_CLI_PATH, QStringList{"--folder", folder.path()} + c.arguments);
+        ASSERT_TRUE(run.waitForFinished(10000));
+        EXPECT_EQ(run.exitCode(), c.exitCode);
+        const QByteArray printed = run.readAllStandardOutput() + run.readAllStandardError();
+        EXPECT_TRUE(printed.contains(c.printed)) << printed.constData();
+        for (const auto& [section, key, value] : c.stored)
+            EXPECT_EQ(ReadIniValue(section, key, settings), value) << key;
+    }
+}
+
+// A password on the command line would show in the list of processes: "Password=" alone reads it.
+TEST_F(CliProgram, SetReadsAPasswordLeftEmptyFromStandardInputAndNeverPrintsIt) {
+    const QString settings = SettingsFile(folder.path(), "alpha");
+    const struct {
+        const char* what;
+        QStringList keys;
+        QByteArray input;
+        int exitCode;
+        QByteArray password, realmPassword;
+    } cases[] = {
+        {"a line", {"Password="}, "N3w-Secret\n", 0, "N3w-Secret", "password"},
+        {"a line from Windows, without its end",
+         {"Password="},
+         "Crlf-Secret\r\n",
+         0,
+         "Crlf-Secret",
+         "password"},
+        {"the last line without its end", {"password="}, "Last-Secret", 0, "Last-Secret", "password"},
+        {"two, in the order named",
+         {"Realm Password=", "Username=Bot2", "Password="},
+         "Realm-1\nMain-2\n",
+         0,
+         "Main-2",
+         "Realm-1"},
+        {"one given and one read",
+         {"Password=Typed-3", "Realm Password="},
+         "Realm-3\n",
+         0,
+         "Typed-3",
+         "Realm-3"},
+        {"none to read: nothing is written", {"Username=Bot4", "Password="}, "", 1, "Typed-3", "Realm-3"},
+    };
+    ASSERT_TRUE(WriteIniValue("Login", "Realm Password", "password", settings));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess run;
+        run.start(HALCYON_CLI_PATH, QStringList{"--folder", folder.path(), "--set", "alpha"} + c.keys);
+        ASSERT_TRUE(run.waitForStarted());
+        run.write(c.input);
+        run.closeWriteChannel();
+        ASSERT_TRUE(run.waitForFinished(10000));
+        EXPECT_EQ(run.exitCode(), c.exitCode);
+        const QByteArray printed = run.readAllStandardOutput() + run.readAllStandardError();
+        EXPECT_EQ(ReadIniValue("Login", "Password", settings), c.password);
+        EXPECT_EQ(ReadIniValue("Login", "Realm Password", settings), c.realmPassword);
+        for (const QByteArray& secret : c.input.split('\n'))
+            if (!secret.trimmed().isEmpty()) {
+                EXPECT_FALSE(printed.contains(secret.trimmed())) << printed.constData();
+            }
+    }
+    EXPECT_NE(ReadIniValue("Login", "Username", settings), "Bot4");
+}
+
+// On a terminal the password is typed without echo, and the terminal echoes again afterwards.
+TEST_F(CliProgram, SetReadsAPasswordFromATerminalWithoutEcho) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const int typist = ::open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(typist, 0);
+    QProcess run;
+    run.setChildProcessModifier([typist] { ::dup2(typist, STDIN_FILENO); });
+    run.start(HALCYON_CLI_PATH, {"--folder", folder.path(), "--set", "alpha", "Password="});
+    ASSERT_TRUE(run.waitForStarted());
+    QByteArray printed;
+    ASSERT_TRUE(WaitUntil([&] {
+        printed += run.readAllStandardError();
+        return printed.contains("Password of the profile \"alpha\": ");
+    }));
+    ASSERT_EQ(::write(terminal, "Tty-Secret\n", 11), 11);
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_EQ(run.exitCode(), 0);
+    printed += run.readAllStandardOutput() + run.readAllStandardError();
+    EXPECT_FALSE(printed.contains("Tty-Secret")) << printed.constData();
+    EXPECT_EQ(ReadIniValue("Login", "Password", SettingsFile(folder.path(), "alpha")), "Tty-Secret");
+
+    // What the terminal showed: no echo of the password.
+    ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+    char shown[256];
+    const ssize_t size = ::read(terminal, shown, sizeof shown);
+    EXPECT_FALSE(QByteArray(shown, std::max<ssize_t>(size, 0)).contains("Tty-Secret"));
+    struct termios after;
+    ASSERT_EQ(tcgetattr(typist, &after), 0);
+    EXPECT_TRUE(after.c_lflag & ECHO) << "echo is back";
+    ::close(typist);
+    ::close(terminal);
 }

@@ -6,6 +6,7 @@
 #include "ui/ProfileLoaderDialog.h"
 #include "ui/ProfileSetupDialog.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -218,9 +221,11 @@ TEST_F(SetupTest, OpensWithTheSelectedProfilesSettings) {
     EXPECT_EQ(setup->windowTitle(), "Profile Setup");
     EXPECT_EQ(Entries(server),
               QStringList({"useast.battle.net", "uswest.battle.net", "europe.battle.net", "asia.battle.net"}));
-    EXPECT_EQ(Entries(product), QStringList({"STAR", "SEXP", "D2DV", "W2BN", "WAR3"}));
+    EXPECT_EQ(Entries(product),
+              QStringList({"StarCraft", "StarCraft: Brood War", "Diablo II", "Diablo II: Lord of Destruction",
+                           "Warcraft II: Battle.net Edition", "Warcraft III: Reign of Chaos"}));
     EXPECT_EQ(server->currentText(), "useast.battle.net");
-    EXPECT_EQ(product->currentText(), "SEXP");
+    EXPECT_EQ(product->currentText(), "StarCraft: Brood War");
     EXPECT_EQ(username->text(), "");
 
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
@@ -247,8 +252,8 @@ TEST_F(SetupTest, RefillsWhenTheSelectedProfileIsReadAgain) {
     EXPECT_EQ(username->text(), "Edited");
     EXPECT_EQ(server->currentText(), "chat.example.net:6200");
     EXPECT_EQ(server->count(), 4);
-    EXPECT_EQ(product->currentText(), "WAR3");
-    EXPECT_EQ(product->count(), 5);
+    EXPECT_EQ(product->currentText(), "Warcraft III: Reign of Chaos");
+    EXPECT_EQ(product->count(), 6);
 }
 
 TEST_F(SetupTest, SaveWritesTheFieldsAsTyped) {
@@ -287,24 +292,105 @@ TEST_F(SetupTest, SaveWritesTheFieldsAsTyped) {
             EXPECT_FALSE(row.contains("pw-Secret9")) << slot;
 }
 
-TEST_F(SetupTest, TheReconnectBoxIsTheProfilesSwitch) {
-    auto* reconnect = Find<QCheckBox>("reconnectBox", setup);
-    ASSERT_TRUE(reconnect);
-    EXPECT_FALSE(reconnect->isChecked());
-    QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
-    EXPECT_EQ(ReadIniValue("Settings", "Reconnect", Settings("guard")), "") << "unchanged, so not written";
+// The settings file keeps the four-letter code; a product the operator picks brings its version byte,
+// and a value read from the file is shown as it is.
+TEST_F(SetupTest, APickedProductFillsItsVersionByteAndIsStoredByItsCode) {
+    auto pickFromList = [&](const char* name) {
+        QTest::keyClick(product, Qt::Key_F4);
+        QAbstractItemView* list = product->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        const QModelIndexList found =
+            list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(found[0]).center());
+    };
+    const struct {
+        const char* what;
+        QByteArray storedProduct, storedVerbyte; // in the file when the window opens
+        std::function<void()> pick;
+        const char* shown; // the product field afterwards
+        const char* verbyteShown;
+        const char* typedVerbyte; // typed over the filled value, when not null
+        QByteArray savedProduct, savedVerbyte;
+    } cases[] = {
+        {"picked from the list", "SEXP", "", [&] { pickFromList("Diablo II: Lord of Destruction"); },
+         "Diablo II: Lord of Destruction", "0E", nullptr, "D2XP", "0E"},
+        {"the next with the arrow key", "SEXP", "", [&] { QTest::keyClick(product, Qt::Key_Down); },
+         "Diablo II", "0E", nullptr, "D2DV", "0E"},
+        {"the one before with the arrow key", "W2BN", "4F", [&] { QTest::keyClick(product, Qt::Key_Up); },
+         "Diablo II: Lord of Destruction", "0E", nullptr, "D2XP", "0E"},
+        {"the next one after a stored name", "W2BN", "4F", [&] { QTest::keyClick(product, Qt::Key_Down); },
+         "Warcraft III: Reign of Chaos", "1E", nullptr, "WAR3", "1E"},
+        {"another byte typed after the pick", "SEXP", "",
+         [&] { pickFromList("Warcraft II: Battle.net Edition"); }, "Warcraft II: Battle.net Edition", "4F",
+         "4e", "W2BN", "4e"},
+        {"a stored pair kept as read", "war3", "1b", [] {}, "Warcraft III: Reign of Chaos", "1b", nullptr,
+         "WAR3", "1b"},
+        {"a code that is not listed", "JSTR", "A9", [] {}, "JSTR", "A9", nullptr, "JSTR", "A9"},
+        {"back to the product of the file", "STAR", "C9", [&] { pickFromList("StarCraft"); }, "StarCraft",
+         "D3", nullptr, "STAR", "D3"},
+    };
+    const QString file = Settings("guard");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteIniValue("Login", "Product", c.storedProduct, file));
+        ASSERT_TRUE(WriteIniValue("Login", "Verbyte", c.storedVerbyte, file));
+        Trigger("setupAction");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(setup));
+        product->setFocus();
+        ASSERT_NO_FATAL_FAILURE(c.pick());
+        EXPECT_EQ(product->currentText(), c.shown);
+        EXPECT_EQ(verbyte->text(), c.verbyteShown);
+        if (c.typedVerbyte) {
+            verbyte->clear();
+            QTest::keyClicks(verbyte, c.typedVerbyte);
+        }
+        QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
+        EXPECT_EQ(ReadIniValue("Login", "Product", file), c.savedProduct);
+        EXPECT_EQ(ReadIniValue("Login", "Verbyte", file), c.savedVerbyte);
+        EXPECT_EQ(host.Slot(1)->bncs.Verbyte, c.savedVerbyte);
+    }
+}
 
-    Trigger("setupAction");
-    QTest::mouseClick(reconnect, Qt::LeftButton);
-    QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
-    EXPECT_EQ(ReadIniValue("Settings", "Reconnect", Settings("guard")), "True");
-    EXPECT_EQ(ReadIniValue("Settings", "Reconnect", Settings("watch")), "");
+// Each box is its profile's "Settings" switch, off when the key is missing, and written only when
+// changed, into the shown profile alone.
+TEST_F(SetupTest, TheSwitchBoxesAreTheProfilesSwitches) {
+    const struct {
+        const char* box;
+        const char* text;
+        const char* key;
+    } switches[] = {{"reconnectBox", "&Reconnect when the connection is lost", "Reconnect"},
+                    {"showChannelTalkBox", "Show Channel Talk", "Show Channel Talk"}};
+    auto save = [&] { QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton); };
+    // On the box itself: a short caption leaves the middle of a wide check box empty.
+    auto tick = [](QCheckBox* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    };
+    for (const auto& s : switches) {
+        SCOPED_TRACE(s.key);
+        auto* box = Find<QCheckBox>(s.box, setup);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), s.text);
+        Trigger("setupAction");
+        EXPECT_FALSE(box->isChecked());
+        save();
+        EXPECT_EQ(ReadIniValue("Settings", s.key, Settings("guard")), "") << "unchanged, so not written";
 
-    Trigger("setupAction");
-    EXPECT_TRUE(reconnect->isChecked());
-    QTest::mouseClick(reconnect, Qt::LeftButton);
-    QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
-    EXPECT_EQ(ReadIniValue("Settings", "Reconnect", Settings("guard")), "False");
+        Trigger("setupAction");
+        tick(box);
+        save();
+        EXPECT_EQ(ReadIniValue("Settings", s.key, Settings("guard")), "True");
+        EXPECT_EQ(ReadIniValue("Settings", s.key, Settings("watch")), "");
+
+        Trigger("setupAction");
+        EXPECT_TRUE(box->isChecked());
+        tick(box);
+        save();
+        EXPECT_EQ(ReadIniValue("Settings", s.key, Settings("guard")), "False");
+    }
+    for (const auto& s : switches)
+        EXPECT_EQ(ReadIniValue("Settings", s.key, Settings("guard")), "False")
+            << "each box writes its own key";
 }
 
 TEST_F(SetupTest, FollowsTheSelectedTabAndSavesIntoItsProfileOnly) {
