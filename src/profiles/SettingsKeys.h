@@ -36,6 +36,9 @@ inline constexpr SettingsKey SettingsKeys[] = {
     {"Settings", "Hash Ban", "False", SettingsKey::Kind::Switch},
     {"Settings", "Load Ban", "False", SettingsKey::Kind::Switch},
     {"Settings", "Flood Ban", "False", SettingsKey::Kind::Switch},
+    {"Settings", "Greet", "", SettingsKey::Kind::Text},
+    {"Settings", "Announce", "", SettingsKey::Kind::Text},
+    {"Settings", "Announce Every", "0", SettingsKey::Kind::Text},
 };
 
 // The key that the text names, as "Key" or "Section/Key", without regard to ASCII case; nullptr

@@ -197,7 +197,10 @@ TEST_F(CliProgram, CreateWritesEverySettingAtItsDefault) {
           {"ping limit", ""},
           {"hash ban", "False"},
           {"load ban", "False"},
-          {"flood ban", "False"}}},
+          {"flood ban", "False"},
+          {"greet", ""},
+          {"announce", ""},
+          {"announce every", "0"}}},
     };
     EXPECT_EQ(ParseIniValues(file.readAll()), expected);
 }
