@@ -18,9 +18,10 @@ cmake --install "$build" --prefix "$portable" --component portable >/dev/null
 expect "$desktop/bin/halcyon" "$desktop/bin/halcyon-cli" \
   "$desktop/share/applications/$id.desktop" \
   "$desktop/share/icons/hicolor/scalable/apps/$id.svg" \
-  "$desktop/share/metainfo/$id.metainfo.xml"
+  "$desktop/share/metainfo/$id.metainfo.xml" \
+  "$desktop/share/doc/halcyon/README.txt"
 [ ! -e "$desktop/Profiles" ] || fail "the desktop layout has a Profiles folder"
-expect "$portable/halcyon" "$portable/halcyon-cli"
+expect "$portable/halcyon" "$portable/halcyon-cli" "$portable/README.txt"
 [ -d "$portable/Profiles" ] || fail "the portable layout has no Profiles folder"
 [ ! -e "$portable/bin" ] && [ ! -e "$portable/share" ] || fail "the portable layout has desktop files"
 
