@@ -9,6 +9,7 @@
 #include "bot/ProfileLoader.h"
 #include "bot/moderation/TalkModeration.h"
 #include "profiles/IniFile.h"
+#include "profiles/SettingsCache.h"
 #include "profiles/ProfileName.h"
 #include "profiles/ProfileStore.h"
 
@@ -82,8 +83,27 @@ void BM_DecideTalk(benchmark::State& state) {
         state.SkipWithError("a rule matched");
 }
 
+// Many bots in one process: each read from a bot's connection looks at its profile's settings
+// once. The cost of a look must not depend on how many profiles the process runs.
+void BM_SettingsLookAcrossBots(benchmark::State& state) {
+    QTemporaryDir dir;
+    std::vector<QString> files;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        const QString name = QStringLiteral("bot%1").arg(i);
+        QString error;
+        CreateProfile(dir.path(), name, &error);
+        files.push_back(SettingsFile(dir.path(), name));
+        WriteIniValue("Settings", "Load Ban", "True", files.back());
+    }
+    SettingsCache cache;
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cache.Values(files[i++ % files.size()]).version);
+}
+
 } // namespace
 
+BENCHMARK(BM_SettingsLookAcrossBots)->Arg(1)->Arg(64)->Arg(65)->Arg(500);
 BENCHMARK(BM_DecideJoin)->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_DecideTalk)->Arg(10)->Arg(1000)->Arg(100000);
 

@@ -255,6 +255,7 @@ void BotHost::Route(BotSlot* slot) {
                      .arg(Roster::MaxRows));
     });
 
+    RouteLogon(slot);
     RouteReconnect(slot);
     RouteStatus(slot);
 
@@ -266,6 +267,26 @@ void BotHost::Route(BotSlot* slot) {
         m_invitationSlot = n;
         emit InvitationReceived(n, QStringLiteral("You have been invited to join ") + DecodeBytes(clan) +
                                        QStringLiteral(" by ") + DecodeBytes(inviter) + QLatin1Char('!'));
+    });
+}
+
+void BotHost::RouteLogon(BotSlot* slot) {
+    BNCS* client = &slot->bncs;
+    // Any answer to the logon, or the end of the connection, ends the logon's turn.
+    const auto end = [this, slot] { EndLogon(slot); };
+    connect(client, &BNCS::LoggedIn, this, end);
+    connect(client, &BNCS::WAR3Login, this, end);
+    connect(client, &BNCS::AccountDoesntExist, this, end);
+    connect(client, &BNCS::AccountClosed, this, end);
+    connect(client, &BNCS::BNetError, this, end);
+    connect(client, &BNCS::Disconnected, this, end);
+    connect(client, &BNCS::SocketError, this, end);
+    // A server that took the connection and never answers: given up as a lost connection, which
+    // "Reconnect" tries again.
+    connect(&slot->logonTimer, &QTimer::timeout, this, [this, slot] {
+        WriteLog(slot->Index, {{Red, Prefix(slot->Index) + QStringLiteral("The server did not answer the logon within %1 s.")
+                                                               .arg(slot->logonTimer.interval() / 1000.0)}});
+        slot->bncs.Disconnect();
     });
 }
 
@@ -292,7 +313,7 @@ void BotHost::RouteReconnect(BotSlot* slot) {
         if (slot->retryStopped)
             return;
         LoadProfile(*this, slot->Index, ProfileName(slot->Index), false);
-        slot->bncs.Connect();
+        StartLogon(slot);
     });
 }
 
@@ -443,7 +464,42 @@ void BotHost::ConnectSlot(int n, bool readSettings) {
     slot->shortSessions = 0;
     if (readSettings)
         LoadProfile(*this, n, ProfileName(n), false);
+    StartLogon(slot);
+}
+
+void BotHost::StartLogon(BotSlot* slot) {
+    if (slot->waitingToLogOn)
+        return;
+    if (!slot->logonInFlight && m_logonsInFlight >= MaxLogonsInFlight) {
+        slot->waitingToLogOn = true;
+        m_waitingLogons.push_back(slot);
+        WriteLog(slot->Index, {{Yellow, Prefix(slot->Index) + QStringLiteral("Waiting to connect while %1 other bots log on.")
+                                                                  .arg(m_logonsInFlight)}});
+        return;
+    }
+    if (!slot->logonInFlight) {
+        slot->logonInFlight = true;
+        ++m_logonsInFlight;
+    }
+    slot->logonTimer.start();
     slot->bncs.Connect();
+}
+
+void BotHost::EndLogon(BotSlot* slot) {
+    slot->logonTimer.stop();
+    if (!slot->logonInFlight)
+        return;
+    slot->logonInFlight = false;
+    --m_logonsInFlight;
+    while (!m_waitingLogons.empty() && m_logonsInFlight < MaxLogonsInFlight) {
+        BotSlot* next = m_waitingLogons.front();
+        m_waitingLogons.pop_front();
+        // One whose wait the operator ended is passed over.
+        if (next->waitingToLogOn) {
+            next->waitingToLogOn = false;
+            StartLogon(next);
+        }
+    }
 }
 
 void BotHost::MenuConnect() {
@@ -462,6 +518,7 @@ void BotHost::MenuDisconnect() {
     // The operator's disconnection is not a lost connection.
     slot->retryStopped = true;
     slot->reconnectTimer.stop();
+    slot->waitingToLogOn = false;
     slot->operatorDisconnect = true;
     slot->bncs.Disconnect();
     slot->operatorDisconnect = false;

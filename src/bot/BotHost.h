@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -76,6 +77,10 @@ public:
     // The "quit" command: the same shutdown as closing the main window.
     void RequestQuit() { emit QuitRequested(); }
 
+    // A server with a short queue of connections to accept lets hundreds that come at once hang:
+    // this many logons are under way at a time.
+    static constexpr int MaxLogonsInFlight = 8;
+
     // Connects a slot at the operator's word (menu or command), its settings read again first when
     // asked; a pending try again is dropped and the waits start over.
     void ConnectSlot(int slot, bool readSettings);
@@ -127,9 +132,14 @@ signals:
 private:
     void Route(BotSlot* slot);
     void RouteReconnect(BotSlot* slot);
+    void RouteLogon(BotSlot* slot);
     void RouteStatus(BotSlot* slot);
     void SetStatus(BotSlot* slot, const SlotStatus& status);
     void OnConnectionLost(BotSlot* slot);
+    // Connects the slot's client once fewer than MaxLogonsInFlight bots are logging on, else queues
+    // it; EndLogon (answered, refused or lost) lets the next one go.
+    void StartLogon(BotSlot* slot);
+    void EndLogon(BotSlot* slot);
     void StopRetrying(BotSlot* slot, const QString& why);
     // Whether the slot's profile has its "Reconnect" switch on, read at this moment.
     bool ReconnectOn(int slot);
@@ -154,4 +164,6 @@ private:
     int m_invitationSlot = 0;
     int m_inChannel = 0; // slots whose status is InChannel
     CommandCheck m_commandCheck;
+    std::deque<BotSlot*> m_waitingLogons;
+    int m_logonsInFlight = 0;
 };

@@ -10,6 +10,8 @@ BotSlot::BotSlot(int index, QObject* parent) : QObject(parent), Index(index) {
     floodTimer.setInterval(1000);
     reconnectTimer.setSingleShot(true);
     tempBanTimer.setSingleShot(true);
+    logonTimer.setSingleShot(true);
+    logonTimer.setInterval(LogonTimeoutMs);
     moderation.clock.start();
 }
 

@@ -28,6 +28,9 @@ class QLockFile;
 class BotSlot : public QObject {
     Q_OBJECT
 public:
+    // How long a server may take to answer a logon.
+    static constexpr int LogonTimeoutMs = 30000;
+
     explicit BotSlot(int index, QObject* parent = nullptr);
     ~BotSlot() override;
 
@@ -71,5 +74,11 @@ public:
     QElapsedTimer loggedOnSince;  // running while the connection is logged on
     bool retryStopped = false;    // by the operator, or by an answer that trying again cannot change
     int shortSessions = 0;        // logons in a row that the server ended within a minute
+
+    // A logon under way: the server's answer is waited for this long. Only a few bots log on at a
+    // time; the others wait their turn.
+    QTimer logonTimer;
+    bool logonInFlight = false;
+    bool waitingToLogOn = false;
     bool operatorDisconnect = false; // while the operator's disconnection runs: its end is no error
 };

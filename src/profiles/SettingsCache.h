@@ -39,8 +39,10 @@ private:
     };
     static Stamp StampOf(const QString& file, const QByteArray& encodedName);
 
-    // A few profiles' files; emptied when more are read, which only a program with many slots does.
-    static constexpr qsizetype MaxFiles = 64;
+    // One file for each loaded profile, which the operator chooses: a thousand bots are a thousand
+    // entries. Emptied only past what no program loads, so the cost of a read never depends on how
+    // many bots run.
+    static constexpr qsizetype MaxFiles = 65536;
     QHash<QString, Entry> m_files;
     quint64 m_parses = 0;
     const Parsed m_missing{};

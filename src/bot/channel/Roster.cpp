@@ -21,9 +21,10 @@ void Roster::Clear() {
     m_fullReported = false;
     if (m_rows.empty())
         return;
-    m_rows.clear();
-    m_byFoldedName.clear();
-    m_byName.clear();
+    // Given back: a flood's thousands of rows must not stay held once it is over.
+    m_rows = {};
+    m_byFoldedName = {};
+    m_byName = {};
     NoteChange(0);
 }
 
@@ -86,6 +87,12 @@ void Roster::Leave(const QByteArray& name) {
     if (--*exact == 0)
         m_byName.erase(exact);
     m_rows.erase(m_rows.begin() + row);
+    // Memory a flood took is given back once the channel is down to a quarter of it.
+    if (m_rows.capacity() > 256 && m_rows.size() < m_rows.capacity() / 4) {
+        m_rows.shrink_to_fit();
+        m_byFoldedName.squeeze();
+        m_byName.squeeze();
+    }
     NoteChange(row);
 }
 

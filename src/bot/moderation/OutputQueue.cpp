@@ -160,8 +160,11 @@ void OutputQueue::PruneBans(const QByteArray& name) {
 void OutputQueue::DropPrunedFront() {
     while (!m_lines.empty() && !m_lines.front().queued)
         PopFront();
-    if (m_lines.empty())
+    if (m_lines.empty()) {
         m_fullReported = false;
+        // The block map of a queue that held a flood's lines is given back too.
+        std::deque<Line>().swap(m_lines);
+    }
 }
 
 void OutputQueue::Tick() {
