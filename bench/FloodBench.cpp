@@ -45,7 +45,18 @@ constexpr int CyclesPerSecond = 1000;
 // FLOOD_SECONDS and FLOOD_ROUNDS (below) change the length of a run, and FLOOD_CASE (below) runs
 // one case alone, for a profiler say.
 const int Seconds = qEnvironmentVariableIsSet("FLOOD_SECONDS") ? qEnvironmentVariableIntValue("FLOOD_SECONDS") : 3;
-const int Events = CyclesPerSecond * Seconds * 3;
+// The long case: a flood of this many seconds, its tab on show for the first two thirds and
+// hidden for the last, measured in phases.
+constexpr int LongSeconds = 30;
+constexpr int LongHiddenFrom = 20;
+struct Phase {
+    const char* name;
+    int from, to; // seconds after the first join
+};
+constexpr Phase LongPhases[] = {{"first 5 s, on show", 0, 5},
+                                {"15-20 s, on show", 15, 20},
+                                {"20-25 s, hidden", 20, 25},
+                                {"25-30 s, hidden", 25, 30}};
 const QByteArray EndMarker = "The flood is over.";
 
 // The scheduler's own count of the process's running time, in nanoseconds, not tick samples.
@@ -61,7 +72,7 @@ QByteArray Event(qint32 id, const QByteArray& name, const QByteArray& text) {
 
 // The server child: logs the bot on, waits for the reader on its second port, and then streams
 // the flood at a steady rate to both at once.
-int Serve() {
+int Serve(int seconds) {
     ScriptedChatServer server;
     FakeBattleNet bnet(&server);
     bnet.AddAccount("FloodBot", "Secret1");
@@ -78,7 +89,7 @@ int Serve() {
                 return;
             clock.start();
         }
-        const int due = std::min<qint64>(qint64(CyclesPerSecond) * clock.elapsed() / 1000, CyclesPerSecond * Seconds);
+        const int due = std::min<qint64>(qint64(CyclesPerSecond) * clock.elapsed() / 1000, CyclesPerSecond * seconds);
         QByteArray burst;
         for (; sent < due; ++sent) {
             const QByteArray name = "flooder" + QByteArray::number(sent);
@@ -86,7 +97,7 @@ int Serve() {
             burst += Event(0x05, name, "join my channel for free gold, everyone is there already");
             burst += Event(0x03, name, {});
         }
-        if (sent == CyclesPerSecond * Seconds) {
+        if (sent == CyclesPerSecond * seconds) {
             burst += Event(0x12, {}, EndMarker);
             pace.stop();
             QTimer::singleShot(3000, qApp, &QCoreApplication::quit);
@@ -120,8 +131,8 @@ int Read(quint16 port) {
 }
 
 // Starts the server child; returns its ports for the program and for the reader.
-std::pair<quint16, quint16> StartServer(QProcess& child) {
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve")});
+std::pair<quint16, quint16> StartServer(QProcess& child, int seconds) {
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), QString::number(seconds)});
     child.waitForReadyRead(10000);
     const QList<QByteArray> ports = child.readLine().trimmed().split(' ');
     if (ports.size() != 2)
@@ -135,15 +146,20 @@ struct Reading {
     double readerMs = 0; // the reader's of the same round
     double queued = 0;
     double roster = 0;
+    std::vector<double> phaseMs; // the long case's, per 1,000 events of each phase
 };
 
-double PerThousandEvents(double cpuSeconds) { return cpuSeconds * 1000 / (Events / 1000.0); }
+double PerThousandEvents(double cpuSeconds, int seconds = Seconds) {
+    return cpuSeconds * 1000 / (CyclesPerSecond * seconds * 3 / 1000.0);
+}
 
 // The whole program on one flooded profile; with hidden, another profile's tab is on show; with
-// talk, the log shows the channel's talk.
-Reading Program(bool hidden, bool talk) {
+// talk, the log shows the channel's talk; with longRun, the long case's phases are measured and
+// its tab is hidden from LongHiddenFrom on.
+Reading Program(bool hidden, bool talk, bool longRun = false) {
+    const int seconds = longRun ? LongSeconds : Seconds;
     QProcess child;
-    const auto [port, readerPort] = StartServer(child);
+    const auto [port, readerPort] = StartServer(child, seconds);
     QProcess reader;
     reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read"), QString::number(readerPort)});
     QTemporaryDir dir;
@@ -187,10 +203,20 @@ Reading Program(bool hidden, bool talk) {
     slot->userDatabase.Assign(users);
     slot->lockedNames.Assign(locked);
     host.MenuConnect();
-    if (hidden) {
+    if (hidden || longRun) {
         CreateProfile(dir.path(), QStringLiteral("quiet"), &error);
-        host.SelectSlot(LoadNewProfile(host, QStringLiteral("quiet")));
+        const int quiet = LoadNewProfile(host, QStringLiteral("quiet"));
+        if (hidden)
+            host.SelectSlot(quiet);
     }
+    // The long case: the CPU at each second of the flood, and the tab hidden at its time.
+    std::vector<double> cpuAt;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        cpuAt.push_back(CpuSeconds());
+        if (int(cpuAt.size()) - 1 == LongHiddenFrom)
+            host.SelectSlot(2);
+    });
 
     QEventLoop loop;
     double start = -1, cpu = 0;
@@ -199,10 +225,16 @@ Reading Program(bool hidden, bool talk) {
     first = QObject::connect(&slot->bncs, &BNCS::UserJoin, [&] {
         start = CpuSeconds();
         QObject::disconnect(first);
+        if (longRun) {
+            cpuAt.push_back(start);
+            sampler.start(1000);
+        }
     });
     QObject::connect(&slot->bncs, &BNCS::Info, [&](const QByteArray& text) {
         if (text == EndMarker) {
             cpu = CpuSeconds() - start;
+            if (longRun)
+                cpuAt.push_back(start + cpu);
             loop.quit();
         }
     });
@@ -219,8 +251,13 @@ Reading Program(bool hidden, bool talk) {
     child.waitForFinished();
     // Nothing lost: everyone who joined was counted and got a line (less the few already sent),
     // and everyone left again.
-    return {PerThousandEvents(cpu), PerThousandEvents(readerMs / 1000), double(slot->outputQueue.size()),
-            double(slot->roster.rowCount())};
+    Reading reading{PerThousandEvents(cpu, seconds), PerThousandEvents(readerMs / 1000, seconds),
+                    double(slot->outputQueue.size()), double(slot->roster.rowCount()), {}};
+    for (const Phase& phase : LongPhases)
+        if (longRun && size_t(phase.to) < cpuAt.size())
+            reading.phaseMs.push_back(PerThousandEvents(cpuAt[size_t(phase.to)] - cpuAt[size_t(phase.from)],
+                                                        phase.to - phase.from));
+    return reading;
 }
 
 double Median(std::vector<double> values) {
@@ -237,7 +274,7 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--serve") == 0) {
         QCoreApplication app(argc, argv);
-        return Serve();
+        return Serve(argc >= 3 ? std::atoi(argv[2]) : Seconds);
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -251,7 +288,7 @@ int main(int argc, char** argv) {
 
     enum Case { OnShow, Hidden, TalkOnShow, Cases };
     const char* const names[Cases] = {"BM_ProgramTabOnShow", "BM_ProgramTabHidden", "BM_ProgramTabOnShowWithTalk"};
-    // FLOOD_CASE=shown, hidden or talk: that case alone.
+    // FLOOD_CASE=shown, hidden, talk or long: that case alone.
     const QByteArray only = qgetenv("FLOOD_CASE");
     const char* const caseNames[Cases] = {"shown", "hidden", "talk"};
     std::vector<Reading> readings[Cases];
@@ -272,7 +309,8 @@ int main(int argc, char** argv) {
     std::vector<Reading> all;
     for (const auto& caseReadings : readings)
         all.insert(all.end(), caseReadings.begin(), caseReadings.end());
-    benchmark::RegisterBenchmark("BM_PlainReader", [&](benchmark::State& state) {
+    if (!all.empty())
+        benchmark::RegisterBenchmark("BM_PlainReader", [&](benchmark::State& state) {
         for (auto _ : state)
             state.SetIterationTime(median(all, &Reading::readerMs) / 1000);
         state.counters["cpu_ms_per_1000_events"] = median(all, &Reading::readerMs);
@@ -305,6 +343,21 @@ int main(int argc, char** argv) {
         for (double ratio : ratios)
             std::printf(" %.2f", ratio);
         std::printf(" ]\n");
+    }
+
+    // The long case, once: does an event cost more the longer the flood lasts, the longer the
+    // queue of refused bans grows, or once its tab is hidden?
+    if (only.isEmpty() || only == "long") {
+        const Reading reading = Program(false, false, true);
+        std::printf("\nThe long case: %d s of flood, the bot's bans refused (%.0f lines queued at the end), the tab\n"
+                    "hidden from %d s on; each phase's CPU per 1,000 events as a ratio to the plain reader's:\n",
+                    LongSeconds, reading.queued, LongHiddenFrom);
+        for (size_t i = 0; i < reading.phaseMs.size(); ++i)
+            std::printf("  %-24s %6.2fx  (%.2f ms)\n", LongPhases[i].name, reading.phaseMs[i] / reading.readerMs,
+                        reading.phaseMs[i]);
+        std::printf("  the plain reader          %.2f ms\n", reading.readerMs);
+        if (reading.phaseMs.size() == std::size(LongPhases))
+            std::printf("  last phase / first phase  %6.2fx\n", reading.phaseMs.back() / reading.phaseMs.front());
     }
     return 0;
 }

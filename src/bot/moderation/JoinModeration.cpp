@@ -66,8 +66,14 @@ void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& 
     // The safelist's users pass every rule, and a mass join neither counts nor bans them.
     if (m_lists.safelist.Contains(name))
         return LetIn(on, name, ping, flags, product, now);
-    if (on.loadBan && m_state.raidGoesOn)
-        return Ban(name, " Massload Ban", QStringLiteral("Mass join goes on"));
+    if (on.loadBan && m_state.raidGoesOn) {
+        // Told once a second, not once a joiner: a raid is a thousand joins a second.
+        m_queue.QueueLine("/ban " + name + " Massload Ban");
+        ++m_state.raidBansUntold;
+        if (!m_massJoinTimer.isActive())
+            m_massJoinTimer.start();
+        return;
+    }
     if (on.loadBan && m_state.massJoinCount < MaxCountedJoins) {
         if (m_state.massJoinNames.size() + name.size() + 2 <= MaxCollectedBytes) {
             ++m_state.massJoinCount;
@@ -108,6 +114,9 @@ void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& 
 }
 
 void JoinModeration::OnMassJoinTick() {
+    if (m_state.raidBansUntold > 0 && log)
+        log(LogColour::Orange, QStringLiteral("Mass join goes on: banning %1 more users (queued).").arg(m_state.raidBansUntold));
+    m_state.raidBansUntold = 0;
     if (m_state.massJoinCount >= 3) {
         m_state.raidGoesOn = true;
         if (log)

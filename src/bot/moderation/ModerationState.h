@@ -27,6 +27,7 @@ struct ModerationState {
     // further such join is banned too. lastJoinAt is in ms of clock.
     bool raidGoesOn = false;
     qint64 lastJoinAt = -1;
+    int raidBansUntold = 0; // banned since the log last said how many
 
     // The last greeting, in ms of clock.
     qint64 lastGreetingAt = -1;
