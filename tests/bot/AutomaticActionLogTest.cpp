@@ -2,6 +2,8 @@
 #include "support/ChannelBot.h"
 #include "support/LogTexts.h"
 
+#include "packet/Conversions.h"
+
 #include <functional>
 
 namespace {
@@ -109,10 +111,14 @@ TEST_F(LogLines, TheServersWordsWhispersAndTalkAreShown) {
     Send(0x04, "Ann", "psst");
     Send(0x0A, "Ann", "hello back");
     Talk("ann", "hidden talk");
+    server.Send(0x77, MakeDWORD(7) + '\x08');
+    server.Send(0x77, MakeDWORD(7) + '\x00');
     Barrier();
     EXPECT_EQ(New(), (QStringList{"ff8080:(1) Bob was banned by Ann.", "ff8080:(1) Cid was kicked out of the channel by Ann.",
                                   "80c8ff:(1) This channel is moderated.", "ff0000:(1) That user is not logged on.",
-                                  "ff80ff:(1) Ann whispers: psst", "ff80ff:(1) You whisper to Ann: hello back"}));
+                                  "ff80ff:(1) Ann whispers: psst", "ff80ff:(1) You whisper to Ann: hello back",
+                                  "ff0000:(1) That user does not exist or is already in a clan!",
+                                  "00ff00:(1) Invitation accepted!"}));
 
     SetSetting("Show Channel Talk", "True");
     Talk("ann", "shown talk");

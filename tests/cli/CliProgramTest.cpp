@@ -90,6 +90,10 @@ TEST_F(CliProgram, RunsTwoProfilesTakesConsoleLinesAnswersCommandsAndEndsCleanly
     ASSERT_TRUE(WaitUntil([&] { return betaNet.chat.contains("hello from the console"); }));
     EXPECT_FALSE(alphaNet.chat.contains("hello from the console"));
 
+    // A bot command from the console: answered in the output, not in the channel.
+    Type("//ver");
+    ASSERT_TRUE(Printed("(1) Local reply: Halcyon v0.6.1 by the Halcyon project")) << out.constData();
+
     // The new master's command is answered in the channel.
     alphaServer.Send(0x0F, FakeBattleNet::ChatEvent(0x05, 0, 0, "Boss", "!ver"));
     ASSERT_TRUE(WaitUntil([&] { return alphaNet.chat.contains("Halcyon v0.6.1 by the Halcyon project"); }));
