@@ -32,6 +32,8 @@ const char Description[] =
     "\n"
     "Standard input is the operator's input line:\n"
     "  text              said in the channel by the current profile (the first one named, at first)\n"
+    "  //command         runs a bot command with full access (//help lists them); its replies\n"
+    "                    are written to the log\n"
     "  /trigger X        sets the current profile's trigger\n"
     "  /master NAME      gives NAME full access on the current profile\n"
     "  @name text        the same, for the profile called name, this line only\n"
