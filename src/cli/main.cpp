@@ -8,14 +8,20 @@
 #include "commands/CommandProcessor.h"
 #include "profiles/ProfileName.h"
 #include "profiles/ProfileStore.h"
+#include "web/WebAccess.h"
+#include "web/WebPanel.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSet>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QStandardPaths>
 #include <QTextStream>
 
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -45,10 +51,55 @@ const char Description[] =
     "the exit status is 0. It is 1 when a profile cannot be loaded, 2 when the command line is\n"
     "wrong.\n"
     "\n"
+    "--web [ADDRESS:]PORT serves the web panel, on 127.0.0.1 unless another address is given;\n"
+    "signing in takes the token kept in %1/web-token (or the file --web-token-file names),\n"
+    "made at first use. With --web-cert and --web-key (PEM files) it is served over TLS.\n"
+    "\n"
     "As a service of the user's session: systemctl --user enable --now halcyon-cli@<profile>\n"
     "(the unit halcyon-cli@.service is installed with the program).";
 
 void Fail(const QString& message) { QTextStream(stderr) << "halcyon-cli: " << message << '\n'; }
+
+// "8080", "0.0.0.0:8080", "[::1]:8080": the address (127.0.0.1 when none is given) and the port.
+bool ParseWebAddress(const QString& text, QHostAddress* address, quint16* port) {
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    QString host = colon < 0 ? QString() : text.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    bool ok = false;
+    const uint number = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || number == 0 || number > 65535)
+        return false;
+    *port = quint16(number);
+    *address = host.isEmpty() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(host);
+    return !address->isNull();
+}
+
+// The TLS identity of the web panel from PEM files; an error text when it cannot be used.
+QString LoadTls(const QString& certPath, const QString& keyPath, QSslConfiguration* tls) {
+    if (!QSslSocket::supportsSsl())
+        return QStringLiteral("this system's Qt has no TLS support.");
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certPath, QSsl::Pem);
+    if (chain.isEmpty())
+        return QStringLiteral("%1 holds no PEM certificate.").arg(certPath);
+    QFile keyFile(keyPath);
+    if (!keyFile.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1 cannot be read: %2").arg(keyPath, keyFile.errorString());
+    const QByteArray pem = keyFile.read(1024 * 1024);
+    QSslKey key;
+    for (const QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec, QSsl::Dsa}) {
+        key = QSslKey(pem, algorithm, QSsl::Pem);
+        if (!key.isNull())
+            break;
+    }
+    if (key.isNull())
+        return QStringLiteral("%1 holds no PEM private key without a passphrase.").arg(keyPath);
+    *tls = QSslConfiguration::defaultConfiguration();
+    tls->setLocalCertificateChain(chain);
+    tls->setPrivateKey(key);
+    tls->setPeerVerifyMode(QSslSocket::VerifyNone);
+    return {};
+}
 
 } // namespace
 
@@ -72,6 +123,22 @@ int main(int argc, char** argv) {
                                           QStringLiteral("Creates the profile <name>, then ends."),
                                           QStringLiteral("name"));
     parser.addOption(createOption);
+    const QCommandLineOption webOption(QStringLiteral("web"),
+                                       QStringLiteral("Serves the web panel on [ADDRESS:]PORT (address 127.0.0.1 by default)."),
+                                       QStringLiteral("[ADDRESS:]PORT"));
+    parser.addOption(webOption);
+    const QCommandLineOption webCertOption(QStringLiteral("web-cert"),
+                                           QStringLiteral("Serves the web panel over TLS with this PEM certificate (chain)."),
+                                           QStringLiteral("file"));
+    parser.addOption(webCertOption);
+    const QCommandLineOption webKeyOption(QStringLiteral("web-key"),
+                                          QStringLiteral("The PEM private key of --web-cert."), QStringLiteral("file"));
+    parser.addOption(webKeyOption);
+    const QCommandLineOption webTokenOption(
+        QStringLiteral("web-token-file"),
+        QStringLiteral("Keeps the web panel's sign-in token in this file instead (made when missing)."),
+        QStringLiteral("file"));
+    parser.addOption(webTokenOption);
     parser.addPositionalArgument(QStringLiteral("profile"), QStringLiteral("A profile to run; one or more."),
                                  QStringLiteral("profile..."));
     parser.process(app);
@@ -93,6 +160,29 @@ int main(int argc, char** argv) {
         Fail(QStringLiteral("name at least one profile (see --help)."));
         return 2;
     }
+    WebPanel::Options webOptions;
+    const bool web = parser.isSet(webOption);
+    if (web && !ParseWebAddress(parser.value(webOption), &webOptions.address, &webOptions.port)) {
+        Fail(QStringLiteral("--web takes [ADDRESS:]PORT, for example 8080 or 0.0.0.0:8080, not \"%1\".")
+                 .arg(parser.value(webOption)));
+        return 1;
+    }
+    if (parser.isSet(webCertOption) != parser.isSet(webKeyOption) ||
+        (!web && (parser.isSet(webCertOption) || parser.isSet(webTokenOption)))) {
+        Fail(QStringLiteral("--web-cert and --web-key go together, and with --web."));
+        return 1;
+    }
+    if (parser.isSet(webCertOption)) {
+        QSslConfiguration tls;
+        const QString error = LoadTls(parser.value(webCertOption), parser.value(webKeyOption), &tls);
+        if (!error.isEmpty()) {
+            Fail(error);
+            return 1;
+        }
+        webOptions.tls = tls;
+    }
+    const QString tokenFile = parser.isSet(webTokenOption) ? parser.value(webTokenOption)
+                                                            : userData + QStringLiteral("/web-token");
 
     // Before the host, so that it outlives the lines the host writes as it closes down.
     StdoutLog out;
@@ -122,6 +212,24 @@ int main(int argc, char** argv) {
             Fail(QStringLiteral("the profile \"%1\" could not be loaded. %2").arg(typed, error));
             return 1;
         }
+    }
+
+    WebAccess webAccess;
+    std::unique_ptr<WebPanel> webPanel;
+    if (web) {
+        QString error;
+        if (!webAccess.UseTokenFile(tokenFile, &error)) {
+            Fail(QStringLiteral("the web panel's token: ") + error);
+            return 1;
+        }
+        webPanel = std::make_unique<WebPanel>(host, webAccess, webOptions);
+        if (!webPanel->Listen(&error)) {
+            Fail(error);
+            return 1;
+        }
+        // Where the token is, never the token itself.
+        host.WriteLog(0, {{LogColour::Green, QStringLiteral("(BOT) The web panel is at %1; its sign-in token is in %2.")
+                                                 .arg(webPanel->Url(), tokenFile)}});
     }
 
     StdinConsole console(host);
