@@ -13,10 +13,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QSet>
-#include <QSslCertificate>
-#include <QSslKey>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -68,37 +65,12 @@ bool ParseWebAddress(const QString& text, QHostAddress* address, quint16* port) 
         host = host.mid(1, host.size() - 2);
     bool ok = false;
     const uint number = text.mid(colon + 1).toUInt(&ok);
-    if (!ok || number == 0 || number > 65535)
+    // 0: a port the system picks, which the start-up log then names.
+    if (!ok || number > 65535)
         return false;
     *port = quint16(number);
     *address = host.isEmpty() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(host);
     return !address->isNull();
-}
-
-// The TLS identity of the web panel from PEM files; an error text when it cannot be used.
-QString LoadTls(const QString& certPath, const QString& keyPath, QSslConfiguration* tls) {
-    if (!QSslSocket::supportsSsl())
-        return QStringLiteral("this system's Qt has no TLS support.");
-    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certPath, QSsl::Pem);
-    if (chain.isEmpty())
-        return QStringLiteral("%1 holds no PEM certificate.").arg(certPath);
-    QFile keyFile(keyPath);
-    if (!keyFile.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1 cannot be read: %2").arg(keyPath, keyFile.errorString());
-    const QByteArray pem = keyFile.read(1024 * 1024);
-    QSslKey key;
-    for (const QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec, QSsl::Dsa}) {
-        key = QSslKey(pem, algorithm, QSsl::Pem);
-        if (!key.isNull())
-            break;
-    }
-    if (key.isNull())
-        return QStringLiteral("%1 holds no PEM private key without a passphrase.").arg(keyPath);
-    *tls = QSslConfiguration::defaultConfiguration();
-    tls->setLocalCertificateChain(chain);
-    tls->setPrivateKey(key);
-    tls->setPeerVerifyMode(QSslSocket::VerifyNone);
-    return {};
 }
 
 } // namespace
@@ -174,7 +146,7 @@ int main(int argc, char** argv) {
     }
     if (parser.isSet(webCertOption)) {
         QSslConfiguration tls;
-        const QString error = LoadTls(parser.value(webCertOption), parser.value(webKeyOption), &tls);
+        const QString error = LoadTlsIdentity(parser.value(webCertOption), parser.value(webKeyOption), &tls);
         if (!error.isEmpty()) {
             Fail(error);
             return 1;

@@ -1,6 +1,8 @@
 #include "web/WebListener.h"
 
+#include <QFile>
 #include <QPointer>
+#include <QSslKey>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -145,4 +147,29 @@ void WebListener::Release(QTcpSocket* socket) {
     delete socket->findChild<QTimer*>(QLatin1String(IdleTimerName), Qt::FindDirectChildrenOnly);
     delete socket->findChild<QObject*>(QStringLiteral("halcyon-ticket"), Qt::FindDirectChildrenOnly);
     delete socket->findChild<QObject*>(QStringLiteral("halcyon-guard"), Qt::FindDirectChildrenOnly);
+}
+
+QString LoadTlsIdentity(const QString& certPath, const QString& keyPath, QSslConfiguration* tls) {
+    if (!QSslSocket::supportsSsl())
+        return QStringLiteral("this system's Qt has no TLS support.");
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certPath, QSsl::Pem);
+    if (chain.isEmpty())
+        return QStringLiteral("%1 holds no PEM certificate.").arg(certPath);
+    QFile keyFile(keyPath);
+    if (!keyFile.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1 cannot be read: %2").arg(keyPath, keyFile.errorString());
+    const QByteArray pem = keyFile.read(1024 * 1024);
+    QSslKey key;
+    for (const QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec, QSsl::Dsa}) {
+        key = QSslKey(pem, algorithm, QSsl::Pem);
+        if (!key.isNull())
+            break;
+    }
+    if (key.isNull())
+        return QStringLiteral("%1 holds no PEM private key without a passphrase.").arg(keyPath);
+    *tls = QSslConfiguration::defaultConfiguration();
+    tls->setLocalCertificateChain(chain);
+    tls->setPrivateKey(key);
+    tls->setPeerVerifyMode(QSslSocket::VerifyNone);
+    return {};
 }

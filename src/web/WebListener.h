@@ -7,6 +7,10 @@
 
 class QTcpSocket;
 
+// A TLS identity from PEM files: a certificate (its chain may follow it) and its private key
+// without a passphrase. An error text for the operator when they cannot be used.
+QString LoadTlsIdentity(const QString& certPath, const QString& keyPath, QSslConfiguration* tls);
+
 // The web panel's listening socket. It bounds what a browser, or anything that connects, may
 // cost before the HTTP server reads a byte: the number of open connections, the size of a
 // request's head and body (answered 431 and 413), one request per connection, and the idle time

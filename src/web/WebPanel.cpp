@@ -11,6 +11,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QWebSocket>
 
@@ -123,6 +124,8 @@ const ModerationList& ListOf(const BotSlot& slot, const QString& kind) {
 WebPanel::WebPanel(BotHost& host, WebAccess& access, Options options, QObject* parent)
     : QAbstractHttpServer(parent), m_host(host), m_access(access), m_options(std::move(options)) {
     Q_INIT_RESOURCE(web);
+    // Qt's server warns on standard error of every refused WebSocket: anyone could fill the journal.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.httpserver.warning=false"));
     m_clock.start();
     m_pushTimer.setSingleShot(true);
     connect(&m_pushTimer, &QTimer::timeout, this, &WebPanel::Push);
@@ -179,8 +182,10 @@ void WebPanel::WatchSlot(int slot) {
 // ---- HTTP
 
 bool WebPanel::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    const QByteArray upgrade = request.value("upgrade");
-    if (!upgrade.isEmpty()) {
+    // The same test as the server's own for handing the socket to its WebSocket server.
+    const bool upgrade = request.value("connection").toLower().contains("upgrade") &&
+                         request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
+    if (upgrade) {
         const QByteArray session = SessionOf(request.value("cookie"));
         m_refusal = request.url().path() != QLatin1String("/api/live") ? 404
                     : session.isEmpty()                                  ? 401
@@ -229,6 +234,8 @@ void WebPanel::Send(const QHttpServerRequest& request, QTcpSocket* socket, const
     for (const auto& [name, value] : reply.headers)
         responder.writeHeader(name, value);
     responder.writeBody(reply.body);
+    // Nothing more is read from this connection, not even a request sent along with this one.
+    QObject::disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     socket->disconnectFromHost();
 }
 

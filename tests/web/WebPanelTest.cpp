@@ -18,6 +18,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkRequest>
+#include <QProcess>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebSocket>
@@ -225,6 +227,11 @@ TEST_F(WebPanelTest, RequestsOutsideTheRulesAreRefused) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Http(this->port, c.request).status, c.status);
     }
+    // One request a connection: a second one sent along is never read, so it escapes no limit.
+    const HttpReply two = Http(this->port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /panel.js HTTP/1.1\r\n"
+                                           "Host: 127.0.0.1\r\nX-Filler: " + QByteArray(5000, 'x') + "\r\n\r\n");
+    EXPECT_EQ(two.status, 200);
+    EXPECT_FALSE(two.body.contains("HTTP/1.1")) << two.body.right(300).constData();
     EXPECT_TRUE(host.Slot(1)->userDatabase.isEmpty()) << "no refused change was made";
     EXPECT_EQ(Change("/api/profiles/1/input", {{"text", "/master boss"}}).status, 200);
     EXPECT_EQ(host.Slot(1)->userDatabase.Entries(), TextList{"boss 100"});
@@ -403,4 +410,45 @@ TEST_F(WebPanelTest, ConnectionsAreCountedAndIdleOnesDropped) {
     }));
     EXPECT_TRUE(WaitUntil([&] { return panel->OpenConnections() == 0; }));
     EXPECT_EQ(Http(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").status, 200) << "room again";
+}
+
+TEST_F(WebPanelTest, UnderTlsThePageAndTheCookieGoOverTlsOnly) {
+    const QString cert = folder.filePath("cert.pem"), key = folder.filePath("key.pem");
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                              "-days", "1", "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert});
+    ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0) << openssl.readAllStandardError().constData();
+    QSslConfiguration tls;
+    ASSERT_EQ(LoadTlsIdentity(cert, key, &tls), QString());
+    EXPECT_FALSE(LoadTlsIdentity(key, key, &tls).isEmpty()) << "a key is no certificate";
+    EXPECT_FALSE(LoadTlsIdentity(cert, cert, &tls).isEmpty()) << "a certificate is no key";
+    ASSERT_EQ(LoadTlsIdentity(cert, key, &tls), QString());
+    options.tls = tls;
+    StartPanel();
+    EXPECT_TRUE(panel->Url().startsWith("https://127.0.0.1:"));
+
+    auto call = [&](const QByteArray& request) {
+        QSslSocket socket;
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket.connectToHostEncrypted("127.0.0.1", port);
+        QByteArray received;
+        // The server runs on this thread: wait in the event loop, not in the socket.
+        if (!WaitUntil([&] { return socket.isEncrypted(); }, 10000))
+            return received;
+        socket.write(request);
+        WaitUntil([&] {
+            received += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        }, 10000);
+        return received + socket.readAll();
+    };
+    EXPECT_TRUE(call("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startsWith("HTTP/1.1 200"));
+    const QByteArray body = R"({"token":")" + Token + R"("})";
+    const QByteArray signIn = call("POST /api/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                   QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    EXPECT_TRUE(signIn.startsWith("HTTP/1.1 200")) << signIn.constData();
+    EXPECT_TRUE(signIn.contains("; Secure")) << signIn.constData();
+    EXPECT_TRUE(signIn.contains("Strict-Transport-Security")) << signIn.constData();
+    // Plain HTTP on the TLS port gets no page.
+    EXPECT_FALSE(Http(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").head.contains("200"));
 }
