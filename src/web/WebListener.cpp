@@ -97,6 +97,7 @@ private:
 };
 
 const char IdleTimerName[] = "halcyon-idle";
+const char DeadlineTimerName[] = "halcyon-deadline";
 
 } // namespace
 
@@ -124,6 +125,11 @@ void WebListener::incomingConnection(qintptr handle) {
     connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
     connect(socket, &QTcpSocket::readyRead, idle, [idle, this] { idle->start(m_limits.idleMs); });
     connect(socket, &QTcpSocket::bytesWritten, idle, [idle, this] { idle->start(m_limits.idleMs); });
+    auto* deadline = new QTimer(socket);
+    deadline->setObjectName(QLatin1String(DeadlineTimerName));
+    deadline->setSingleShot(true);
+    deadline->start(m_limits.requestMs);
+    connect(deadline, &QTimer::timeout, socket, &QTcpSocket::abort);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     Guard(socket);
     if (auto* tlsSocket = qobject_cast<QSslSocket*>(socket)) {
@@ -145,6 +151,7 @@ void WebListener::Guard(QTcpSocket* socket) {
 
 void WebListener::Release(QTcpSocket* socket) {
     delete socket->findChild<QTimer*>(QLatin1String(IdleTimerName), Qt::FindDirectChildrenOnly);
+    delete socket->findChild<QTimer*>(QLatin1String(DeadlineTimerName), Qt::FindDirectChildrenOnly);
     delete socket->findChild<QObject*>(QStringLiteral("halcyon-ticket"), Qt::FindDirectChildrenOnly);
     delete socket->findChild<QObject*>(QStringLiteral("halcyon-guard"), Qt::FindDirectChildrenOnly);
 }

@@ -13,8 +13,8 @@ QString LoadTlsIdentity(const QString& certPath, const QString& keyPath, QSslCon
 
 // The web panel's listening socket. It bounds what a browser, or anything that connects, may
 // cost before the HTTP server reads a byte: the number of open connections, the size of a
-// request's head and body (answered 431 and 413), one request per connection, and the idle time
-// (the connection is dropped). With a TLS configuration every connection is encrypted first.
+// request's head and body (answered 431 and 413), one request per connection, the idle time and
+// the time a request may take (the connection is dropped). With a TLS configuration every connection is encrypted first.
 class WebListener : public QTcpServer {
     Q_OBJECT
 public:
@@ -23,6 +23,8 @@ public:
         qint64 maxHeadBytes = 16 * 1024;
         qint64 maxBodyBytes = 64 * 1024;
         int idleMs = 30000;
+        // The whole of a request, however steadily it trickles in.
+        int requestMs = 60000;
     };
 
     explicit WebListener(const Limits& limits, std::optional<QSslConfiguration> tls = std::nullopt,

@@ -567,6 +567,9 @@ void WebPanel::DropLive(QWebSocket* socket) {
 }
 
 void WebPanel::OnPiecesLogged(int slot, QTime time, const QList<LogPiece>& pieces) {
+    // The start-up log has no place on the page.
+    if (slot <= 0)
+        return;
     if (m_pending.size() >= m_options.maxPendingLines) {
         ++m_leftOut;
     } else {

@@ -22,6 +22,7 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
@@ -410,6 +411,22 @@ TEST_F(WebPanelTest, ConnectionsAreCountedAndIdleOnesDropped) {
     }));
     EXPECT_TRUE(WaitUntil([&] { return panel->OpenConnections() == 0; }));
     EXPECT_EQ(Http(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").status, 200) << "room again";
+}
+
+TEST_F(WebPanelTest, ARequestThatTricklesInIsCutOff) {
+    options.limits.idleMs = 2000;
+    options.limits.requestMs = 400;
+    StartPanel();
+    QTcpSocket slow;
+    slow.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(slow.waitForConnected(5000));
+    // A byte now and then keeps the connection from being idle, not from its deadline.
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] { slow.write("X"); });
+    trickle.start(50);
+    slow.write("GET / HTTP/1.1\r\nX-Slow: ");
+    EXPECT_TRUE(WaitUntil([&] { return slow.state() == QAbstractSocket::UnconnectedState; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return panel->OpenConnections() == 0; }));
 }
 
 TEST_F(WebPanelTest, UnderTlsThePageAndTheCookieGoOverTlsOnly) {
