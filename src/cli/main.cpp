@@ -57,7 +57,8 @@ const char Description[] =
 
 void Fail(const QString& message) { QTextStream(stderr) << "halcyon-cli: " << message << '\n'; }
 
-// "8080", "0.0.0.0:8080", "[::1]:8080": the address (127.0.0.1 when none is given) and the port.
+// "8080", "0.0.0.0:8080", "[::1]:8080", "localhost:8080": the address (127.0.0.1 when none is given)
+// and the port.
 bool ParseWebAddress(const QString& text, QHostAddress* address, quint16* port) {
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
     QString host = colon < 0 ? QString() : text.left(colon);
@@ -69,7 +70,9 @@ bool ParseWebAddress(const QString& text, QHostAddress* address, quint16* port) 
     if (!ok || number > 65535)
         return false;
     *port = quint16(number);
-    *address = host.isEmpty() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(host);
+    *address = host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+                   ? QHostAddress(QHostAddress::LocalHost)
+                   : QHostAddress(host);
     return !address->isNull();
 }
 

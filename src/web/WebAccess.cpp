@@ -29,7 +29,8 @@ bool WebAccess::UseTokenFile(const QString& path, QString* error) {
     if (existing.exists()) {
         // The token opens every bot: a file others can read gives it away.
         if (existing.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) {
-            *error = QStringLiteral("%1 can be read by other users; make it readable by its owner only (chmod 600).")
+            *error = QStringLiteral(
+                         "%1 can be read by other users; make it readable by its owner only (chmod 600).")
                          .arg(path);
             return false;
         }
@@ -38,7 +39,8 @@ bool WebAccess::UseTokenFile(const QString& path, QString* error) {
             return false;
         }
         const QByteArray token = existing.read(MaxTokenFileBytes).trimmed();
-        const bool printable = std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 127; });
+        const bool printable =
+            std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 127; });
         if (token.size() < MinTokenLength || !printable) {
             *error = QStringLiteral("%1 does not hold a token of at least %2 visible ASCII characters.")
                          .arg(path)
@@ -52,8 +54,8 @@ bool WebAccess::UseTokenFile(const QString& path, QString* error) {
     QSaveFile out(path);
     // Owner-only while it is still the temporary file, before the token is in it.
     if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !out.open(QIODevice::WriteOnly) ||
-        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || out.write(token + '\n') < 0 ||
-        !out.commit()) {
+        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        out.write(token + '\n') < 0 || !out.commit()) {
         *error = QStringLiteral("%1 cannot be written: %2").arg(path, out.errorString());
         return false;
     }
@@ -73,8 +75,9 @@ bool WebAccess::TokenMatches(const QByteArray& typed) const {
 
 QByteArray WebAccess::OpenSession(qint64 nowMs) {
     if (m_sessions.size() >= MaxSessions) {
-        auto oldest = std::min_element(m_sessions.begin(), m_sessions.end(),
-                                       [](const Session& a, const Session& b) { return a.lastUsedMs < b.lastUsedMs; });
+        auto oldest =
+            std::min_element(m_sessions.begin(), m_sessions.end(),
+                             [](const Session& a, const Session& b) { return a.lastUsedMs < b.lastUsedMs; });
         m_sessions.erase(oldest);
     }
     const QByteArray id = RandomHex(TokenBytes);
@@ -114,8 +117,9 @@ void WebAccess::NoteWrongToken(const QHostAddress& address, qint64 nowMs) {
         // Full: first forget the addresses that waited long enough, else the quietest one.
         m_failures.removeIf([nowMs](const auto& entry) { return nowMs - entry.value().lastMs > MaxWaitMs; });
         if (m_failures.size() >= MaxAddresses)
-            m_failures.erase(std::min_element(m_failures.begin(), m_failures.end(),
-                                              [](const Failures& a, const Failures& b) { return a.lastMs < b.lastMs; }));
+            m_failures.erase(
+                std::min_element(m_failures.begin(), m_failures.end(),
+                                 [](const Failures& a, const Failures& b) { return a.lastMs < b.lastMs; }));
     }
     Failures& f = m_failures[key];
     // An address that stayed quiet for the longest wait starts over.

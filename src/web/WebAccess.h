@@ -8,13 +8,13 @@
 // Who may use the web panel: the sign-in token, the sessions that signing in opens, and the
 // slowing down of wrong tokens, per address. Times are milliseconds of a monotonic clock.
 class WebAccess {
-public:
-    static constexpr int TokenBytes = 32;          // 256 random bits
-    static constexpr int MaxSessions = 32;         // one more closes the least recently used
+  public:
+    static constexpr int TokenBytes = 32;  // 256 random bits
+    static constexpr int MaxSessions = 32; // one more closes the least recently used
     static constexpr qint64 SessionIdleMs = 7LL * 24 * 3600 * 1000;
-    static constexpr int MaxAddresses = 1024;      // addresses whose wrong tokens are remembered
-    static constexpr int FreeTries = 3;            // wrong tokens before the waits start
-    static constexpr qint64 FirstWaitMs = 2000;    // doubling with each further wrong token
+    static constexpr int MaxAddresses = 1024;   // addresses whose wrong tokens are remembered
+    static constexpr int FreeTries = 3;         // wrong tokens before the waits start
+    static constexpr qint64 FirstWaitMs = 2000; // doubling with each further wrong token
     static constexpr qint64 MaxWaitMs = 60000;
 
     // Reads the token from the file, or makes one there (owner-only, written whole) when the file
@@ -40,7 +40,7 @@ public:
     // Random bytes as lower-case hexadecimal.
     static QByteArray RandomHex(int bytes);
 
-private:
+  private:
     // One key for a whole IPv6 /64, which one machine may hold entirely.
     static QByteArray AddressKey(const QHostAddress& address);
 

@@ -9,7 +9,7 @@
 // Holds a connection's place among the open ones for as long as the socket lives, whatever
 // signals are cut from it.
 class ConnectionTicket : public QObject {
-public:
+  public:
     ConnectionTicket(WebListener* listener, QObject* socket) : QObject(socket), m_listener(listener) {
         ++listener->m_open;
         setObjectName(QStringLiteral("halcyon-ticket"));
@@ -19,7 +19,7 @@ public:
             --m_listener->m_open;
     }
 
-private:
+  private:
     QPointer<WebListener> m_listener;
 };
 
@@ -28,7 +28,7 @@ namespace {
 // Reads along with the HTTP server, ahead of it, the head of the connection's one request: a head
 // or a body over the limits is answered here and never reaches the server.
 class RequestGuard : public QObject {
-public:
+  public:
     RequestGuard(QTcpSocket* socket, const WebListener::Limits& limits)
         : QObject(socket), m_socket(socket), m_limits(limits) {
         setObjectName(QStringLiteral("halcyon-guard"));
@@ -38,7 +38,8 @@ public:
         if (m_headDone)
             return;
         // What is waiting now is what the server is about to read: it takes everything it is given.
-        const QByteArray arrived = m_socket->peek(std::min(m_socket->bytesAvailable(), m_limits.maxHeadBytes + 4));
+        const QByteArray arrived =
+            m_socket->peek(std::min(m_socket->bytesAvailable(), m_limits.maxHeadBytes + 4));
         m_head += arrived.left(m_limits.maxHeadBytes + 4 - m_head.size());
         qsizetype end = m_head.indexOf("\r\n\r\n");
         qsizetype endLength = 4;
@@ -80,7 +81,7 @@ public:
             Refuse("413 Payload Too Large");
     }
 
-private:
+  private:
     void Refuse(const char* status) {
         m_headDone = true;
         // The server never sees this request.
@@ -134,7 +135,8 @@ void WebListener::incomingConnection(qintptr handle) {
     Guard(socket);
     if (auto* tlsSocket = qobject_cast<QSslSocket*>(socket)) {
         tlsSocket->setSslConfiguration(*m_tls);
-        connect(tlsSocket, &QSslSocket::encrypted, this, [this, tlsSocket] { addPendingConnection(tlsSocket); });
+        connect(tlsSocket, &QSslSocket::encrypted, this,
+                [this, tlsSocket] { addPendingConnection(tlsSocket); });
         connect(tlsSocket, &QSslSocket::sslErrors, tlsSocket, &QSslSocket::abort);
         connect(tlsSocket, &QSslSocket::errorOccurred, tlsSocket, [tlsSocket] { tlsSocket->abort(); });
         tlsSocket->startServerEncryption();

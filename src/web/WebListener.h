@@ -14,10 +14,11 @@ QString LoadTlsIdentity(const QString& certPath, const QString& keyPath, QSslCon
 // The web panel's listening socket. It bounds what a browser, or anything that connects, may
 // cost before the HTTP server reads a byte: the number of open connections, the size of a
 // request's head and body (answered 431 and 413), one request per connection, the idle time and
-// the time a request may take (the connection is dropped). With a TLS configuration every connection is encrypted first.
+// the time a request may take (the connection is dropped). With a TLS configuration every connection is
+// encrypted first.
 class WebListener : public QTcpServer {
     Q_OBJECT
-public:
+  public:
     struct Limits {
         int maxConnections = 64;
         qint64 maxHeadBytes = 16 * 1024;
@@ -36,10 +37,10 @@ public:
     // and place among the open connections go.
     static void Release(QTcpSocket* socket);
 
-protected:
+  protected:
     void incomingConnection(qintptr handle) override;
 
-private:
+  private:
     friend class ConnectionTicket;
     void Guard(QTcpSocket* socket);
 

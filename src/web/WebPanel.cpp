@@ -16,6 +16,7 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <utility>
 
 using namespace LogColour;
 
@@ -44,19 +45,30 @@ constexpr Page Pages[] = {
     {"/icon.svg", ":/web/icon.svg", "image/svg+xml"},
 };
 
-QByteArray Json(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+QByteArray Json(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
 
-QByteArray Error(const QString& text) { return Json({{QStringLiteral("error"), text}}); }
+QByteArray Error(const QString& text) {
+    return Json({{QStringLiteral("error"), text}});
+}
 
-QString Colour(LogRgb rgb) { return QStringLiteral("#%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0')); }
+QString Colour(LogRgb rgb) {
+    return QStringLiteral("#%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+}
 
 QString StateName(SlotState state) {
     switch (state) {
-    case SlotState::Offline: return QStringLiteral("offline");
-    case SlotState::Connecting: return QStringLiteral("connecting");
-    case SlotState::LoggedOn: return QStringLiteral("loggedon");
-    case SlotState::InChannel: return QStringLiteral("inchannel");
-    case SlotState::Error: return QStringLiteral("error");
+    case SlotState::Offline:
+        return QStringLiteral("offline");
+    case SlotState::Connecting:
+        return QStringLiteral("connecting");
+    case SlotState::LoggedOn:
+        return QStringLiteral("loggedon");
+    case SlotState::InChannel:
+        return QStringLiteral("inchannel");
+    case SlotState::Error:
+        return QStringLiteral("error");
     }
     return {};
 }
@@ -75,8 +87,8 @@ std::optional<QByteArray> EntryBytes(const QJsonValue& value, bool spaces) {
     if (text.isEmpty() || text.trimmed().isEmpty())
         return std::nullopt;
     for (const QChar c : text)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
-            (!spaces && c.isSpace()))
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator || (!spaces && c.isSpace()))
             return std::nullopt;
     const QByteArray bytes = EncodeTyped(text);
     if (bytes.size() > MaxEntryBytes)
@@ -93,9 +105,9 @@ struct ListKind {
     bool spaces;
 };
 constexpr ListKind ListKinds[] = {
-    {"users", "setuser", "deluser", false},    {"banned", "permban", "permdel", false},
-    {"tags", "tagban", "tagdel", false},       {"phrases", "phraseban", "phrasedel", true},
-    {"locked", "lock", "dellock", false},      {"safelist", nullptr, nullptr, false},
+    {"users", "setuser", "deluser", false}, {"banned", "permban", "permdel", false},
+    {"tags", "tagban", "tagdel", false},    {"phrases", "phraseban", "phrasedel", true},
+    {"locked", "lock", "dellock", false},   {"safelist", nullptr, nullptr, false},
 };
 
 const ListKind* FindKind(const QString& name) {
@@ -134,11 +146,15 @@ WebPanel::WebPanel(BotHost& host, WebAccess& access, Options options, QObject* p
     for (int slot = 1; slot <= m_host.SlotCount(); ++slot)
         WatchSlot(slot);
     connect(&m_host, &BotHost::SlotAdded, this, &WebPanel::WatchSlot);
+    connect(&m_host, &BotHost::PiecesLogged, this, &WebPanel::OnPiecesLogged);
 }
 
 WebPanel::~WebPanel() {
-    for (const Live& live : m_live)
+    // A socket may say it disconnected as it goes: nothing here listens any more.
+    for (const Live& live : std::exchange(m_live, {})) {
+        live.socket->disconnect(this);
         delete live.socket;
+    }
 }
 
 bool WebPanel::Listen(QString* error) {
@@ -154,21 +170,28 @@ bool WebPanel::Listen(QString* error) {
     return true;
 }
 
-quint16 WebPanel::Port() const { return m_listener ? m_listener->serverPort() : 0; }
+quint16 WebPanel::Port() const {
+    return m_listener ? m_listener->serverPort() : 0;
+}
 
-int WebPanel::OpenConnections() const { return m_listener ? m_listener->OpenConnections() : 0; }
+int WebPanel::OpenConnections() const {
+    return m_listener ? m_listener->OpenConnections() : 0;
+}
 
 QString WebPanel::Url() const {
     const QString host = m_options.address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QLatin1Char('[') + m_options.address.toString() + QLatin1Char(']')
                              : m_options.address.toString();
-    return QStringLiteral("%1://%2:%3/").arg(m_options.tls ? QStringLiteral("https") : QStringLiteral("http"), host)
+    return QStringLiteral("%1://%2:%3/")
+        .arg(m_options.tls ? QStringLiteral("https") : QStringLiteral("http"), host)
         .arg(Port());
 }
 
 void WebPanel::WatchSlot(int slot) {
-    if (size_t(slot) >= m_rosterChanges.size())
+    if (size_t(slot) >= m_rosterChanges.size()) {
         m_rosterChanges.resize(size_t(slot) + 1);
+        m_lineNumbers.resize(size_t(slot) + 1);
+    }
     BotSlot* s = m_host.Slot(slot);
     if (!s)
         return;
@@ -187,11 +210,11 @@ bool WebPanel::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
                          request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
     if (upgrade) {
         const QByteArray session = SessionOf(request.value("cookie"));
-        m_refusal = request.url().path() != QLatin1String("/api/live") ? 404
-                    : session.isEmpty()                                  ? 401
+        m_refusal = request.url().path() != QLatin1String("/api/live")         ? 404
+                    : session.isEmpty()                                        ? 401
                     : !OwnOrigin(request) || request.value("origin").isEmpty() ? 403
-                    : LiveClients() >= m_options.maxLiveClients         ? 503
-                                                                         : 0;
+                    : LiveClients() >= m_options.maxLiveClients                ? 503
+                                                                               : 0;
         if (m_refusal != 0)
             return false;
         // From here on the socket is a WebSocket, counted among the live clients.
@@ -292,7 +315,8 @@ WebPanel::Reply WebPanel::Route(const QHttpServerRequest& request) {
         // A change comes from this panel's own page: it knows the session's anti-forgery token.
         const QByteArray csrf = m_access.SessionCsrf(session, Now());
         const QByteArray sent = request.value(CsrfHeader);
-        if (!OwnOrigin(request) || sent.isEmpty() || !std::equal(sent.begin(), sent.end(), csrf.begin(), csrf.end()))
+        if (!OwnOrigin(request) || sent.isEmpty() ||
+            !std::equal(sent.begin(), sent.end(), csrf.begin(), csrf.end()))
             return {403, "application/json", Error(QStringLiteral("Not from this panel's page.")), {}};
     }
     return Api(request, path, session);
@@ -305,22 +329,27 @@ WebPanel::Reply WebPanel::SignIn(const QHttpServerRequest& request) {
         return {403, "application/json", Error(QStringLiteral("Not from this panel's page.")), {}};
     const QHostAddress address = request.remoteAddress();
     if (const qint64 wait = m_access.WaitBeforeTry(address, Now()); wait > 0)
-        return {429,
-                "application/json",
-                Error(QStringLiteral("Too many wrong tokens; try again in %1 seconds.").arg((wait + 999) / 1000)),
-                {{"Retry-After", QByteArray::number((wait + 999) / 1000)}}};
-    const QByteArray token = QJsonDocument::fromJson(request.body()).object().value(QLatin1String("token")).toString().toUtf8();
+        return {
+            429,
+            "application/json",
+            Error(QStringLiteral("Too many wrong tokens; try again in %1 seconds.").arg((wait + 999) / 1000)),
+            {{"Retry-After", QByteArray::number((wait + 999) / 1000)}}};
+    const QByteArray token =
+        QJsonDocument::fromJson(request.body()).object().value(QLatin1String("token")).toString().toUtf8();
     if (!m_access.TokenMatches(token.trimmed())) {
         m_access.NoteWrongToken(address, Now());
         if (const qint64 wait = m_access.WaitBeforeTry(address, Now()); wait > 0)
-            m_host.WriteLog(0, {{Red, QStringLiteral("(BOT) Web panel: wrong sign-in tokens from %1; its next try waits %2 seconds.")
-                                          .arg(address.toString())
-                                          .arg(wait / 1000)}});
+            m_host.WriteLog(
+                0, {{Red, QStringLiteral(
+                              "(BOT) Web panel: wrong sign-in tokens from %1; its next try waits %2 seconds.")
+                              .arg(address.toString())
+                              .arg(wait / 1000)}});
         return {401, "application/json", Error(QStringLiteral("That token is not right.")), {}};
     }
     m_access.NoteSignedIn(address);
     const QByteArray session = m_access.OpenSession(Now());
-    m_host.WriteLog(0, {{Green, QStringLiteral("(BOT) Web panel: signed in from %1.").arg(address.toString())}});
+    m_host.WriteLog(0,
+                    {{Green, QStringLiteral("(BOT) Web panel: signed in from %1.").arg(address.toString())}});
     QByteArray cookie = QByteArray(SessionCookie) + '=' + session + "; Path=/; HttpOnly; SameSite=Strict";
     if (m_options.tls)
         cookie += "; Secure";
@@ -330,18 +359,24 @@ WebPanel::Reply WebPanel::SignIn(const QHttpServerRequest& request) {
             {{"Set-Cookie", cookie}}};
 }
 
-WebPanel::Reply WebPanel::Api(const QHttpServerRequest& request, const QString& path, const QByteArray& session) {
+WebPanel::Reply WebPanel::Api(const QHttpServerRequest& request, const QString& path,
+                              const QByteArray& session) {
     const bool get = request.method() == QHttpServerRequest::Method::Get;
     if (path == QLatin1String("/api/session") && get)
-        return {200, "application/json",
-                Json({{QStringLiteral("csrf"), QString::fromLatin1(m_access.SessionCsrf(session, Now()))}}), {}};
+        return {200,
+                "application/json",
+                Json({{QStringLiteral("csrf"), QString::fromLatin1(m_access.SessionCsrf(session, Now()))}}),
+                {}};
     if (path == QLatin1String("/api/signout") && !get) {
         m_access.CloseSession(session);
         for (const Live& live : std::vector<Live>(m_live))
             if (live.session == session)
                 DropLive(live.socket);
-        return {200, "application/json", Json({}),
-                {{"Set-Cookie", QByteArray(SessionCookie) + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0"}}};
+        return {
+            200,
+            "application/json",
+            Json({}),
+            {{"Set-Cookie", QByteArray(SessionCookie) + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0"}}};
     }
     if (path == QLatin1String("/api/profiles") && get) {
         QJsonArray profiles;
@@ -369,7 +404,10 @@ WebPanel::Reply WebPanel::ProfileApi(const QHttpServerRequest& request, int slot
     if (get && rest.isEmpty())
         return ok();
     if (get && what == QLatin1String("log") && rest.size() == 1)
-        return {200, "application/json", Json({{QStringLiteral("lines"), LogTail(slot)}}), {}};
+        return {200, "application/json",
+                Json({{QStringLiteral("lines"), LogTail(slot)},
+                      {QStringLiteral("last"), qint64(m_lineNumbers[size_t(slot)])}}),
+                {}};
     if (get && what == QLatin1String("roster") && rest.size() == 1)
         return {200, "application/json", Json({{QStringLiteral("users"), RosterRows(slot)}}), {}};
     if (what == QLatin1String("lists") && rest.size() >= 2 && FindKind(rest[1])) {
@@ -378,10 +416,14 @@ WebPanel::Reply WebPanel::ProfileApi(const QHttpServerRequest& request, int slot
             QJsonArray entries;
             for (qsizetype i = 0; i < std::min<qsizetype>(list.size(), MaxListRows); ++i)
                 entries.append(DecodeBytes(list.at(i)));
-            return {200, "application/json",
-                    Json({{QStringLiteral("entries"), entries}, {QStringLiteral("total"), qint64(list.size())}}), {}};
+            return {
+                200,
+                "application/json",
+                Json({{QStringLiteral("entries"), entries}, {QStringLiteral("total"), qint64(list.size())}}),
+                {}};
         }
-        if (!get && rest.size() == 3 && (rest[2] == QLatin1String("add") || rest[2] == QLatin1String("remove")))
+        if (!get && rest.size() == 3 &&
+            (rest[2] == QLatin1String("add") || rest[2] == QLatin1String("remove")))
             return ChangeList(slot, rest[1], rest[2] == QLatin1String("add"), body);
     }
     if (get || rest.size() != 1)
@@ -410,7 +452,8 @@ WebPanel::Reply WebPanel::ProfileApi(const QHttpServerRequest& request, int slot
         const int limit = value.toInt(&isNumber);
         const bool rule = name == QLatin1String("floodban") || name == QLatin1String("loadban") ||
                           name == QLatin1String("hashban") || name == QLatin1String("pingban");
-        if (!rule || !(onOff || (name == QLatin1String("pingban") && isNumber && limit >= 0 && limit <= 1000000)))
+        if (!rule ||
+            !(onOff || (name == QLatin1String("pingban") && isNumber && limit >= 0 && limit <= 1000000)))
             return bad(QStringLiteral("No such rule or value."));
         m_host.EnterLocalCommand(slot, (name + QLatin1Char(' ') + value).toLatin1());
         return ok();
@@ -430,7 +473,8 @@ WebPanel::Reply WebPanel::ChangeList(int slot, const QString& kindName, bool add
     BotSlot* s = m_host.Slot(slot);
     const std::optional<QByteArray> entry = EntryBytes(body.value(QLatin1String("entry")), kind->spaces);
     if (!entry)
-        return {400, "application/json",
+        return {400,
+                "application/json",
                 Error(kind->spaces ? QStringLiteral("Type one line of at most 256 bytes.")
                                    : QStringLiteral("Type one word (no spaces) of at most 256 bytes.")),
                 {}};
@@ -438,7 +482,10 @@ WebPanel::Reply WebPanel::ChangeList(int slot, const QString& kindName, bool add
     if (add && kindName == QLatin1String("users")) {
         const QByteArray level = body.value(QLatin1String("level")).toString().trimmed().toLatin1();
         if (!UserDatabase::LevelOfAccess(level))
-            return {400, "application/json", Error(QStringLiteral("A level is a whole number from -32768 to 32767.")), {}};
+            return {400,
+                    "application/json",
+                    Error(QStringLiteral("A level is a whole number from -32768 to 32767.")),
+                    {}};
         line = " " + level;
     }
     const TextList before = ListOf(*s, kindName).Entries();
@@ -450,14 +497,16 @@ WebPanel::Reply WebPanel::ChangeList(int slot, const QString& kindName, bool add
         const bool changed = add ? (safelist.Append(*entry), true) : safelist.RemoveFirstEqual(*entry);
         if (changed) {
             QString error;
-            if (!SaveList(ProfileFile(m_host.ProgramFolder(), m_host.ProfileName(slot), ListFileName::Safelist),
-                          safelist.Entries(), &error))
+            if (!SaveList(
+                    ProfileFile(m_host.ProgramFolder(), m_host.ProfileName(slot), ListFileName::Safelist),
+                    safelist.Entries(), &error))
                 m_host.WriteLog(slot, {{Red, error}});
             else
-                m_host.WriteLog(slot, {{Green, QStringLiteral("(%1) Web panel: %2 %3 the safelist.")
-                                                   .arg(slot)
-                                                   .arg(DecodeBytes(*entry), add ? QStringLiteral("added to")
-                                                                                 : QStringLiteral("removed from"))}});
+                m_host.WriteLog(
+                    slot, {{Green, QStringLiteral("(%1) Web panel: %2 %3 the safelist.")
+                                       .arg(slot)
+                                       .arg(DecodeBytes(*entry), add ? QStringLiteral("added to")
+                                                                     : QStringLiteral("removed from"))}});
         }
     }
     QJsonObject details = Details(slot);
@@ -500,7 +549,8 @@ QJsonArray WebPanel::LogTail(int slot) const {
         QJsonArray pieces;
         for (const ActivityLog::Run& run : log.RowRuns(row))
             pieces.append(QJsonArray{Colour(run.colour), run.text.toString()});
-        lines.append(QJsonObject{{QStringLiteral("time"), log.RowTimeStamp(row)}, {QStringLiteral("pieces"), pieces}});
+        lines.append(
+            QJsonObject{{QStringLiteral("time"), log.RowTimeStamp(row)}, {QStringLiteral("pieces"), pieces}});
     }
     return lines;
 }
@@ -539,8 +589,6 @@ void WebPanel::TakeLiveClients() {
         connect(socket, &QWebSocket::pong, this, heard);
         connect(socket, &QWebSocket::textMessageReceived, this, heard);
         connect(socket, &QWebSocket::disconnected, this, [this, socket] { DropLive(socket); });
-        if (!m_logConnection)
-            m_logConnection = connect(&m_host, &BotHost::PiecesLogged, this, &WebPanel::OnPiecesLogged);
         if (!m_tickTimer.isActive())
             m_tickTimer.start(1000);
         m_lastProfiles.clear(); // the new page gets the summaries at the next tick
@@ -548,17 +596,15 @@ void WebPanel::TakeLiveClients() {
 }
 
 void WebPanel::DropLive(QWebSocket* socket) {
-    const auto it = std::find_if(m_live.begin(), m_live.end(), [socket](const Live& live) { return live.socket == socket; });
+    const auto it = std::find_if(m_live.begin(), m_live.end(),
+                                 [socket](const Live& live) { return live.socket == socket; });
     if (it == m_live.end())
         return;
     m_live.erase(it);
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
-    // Nobody to tell: the host stops making coloured copies of its lines.
     if (m_live.empty()) {
-        disconnect(m_logConnection);
-        m_logConnection = {};
         m_tickTimer.stop();
         m_pushTimer.stop();
         m_pending = QJsonArray();
@@ -570,10 +616,16 @@ void WebPanel::OnPiecesLogged(int slot, QTime time, const QList<LogPiece>& piece
     // The start-up log has no place on the page.
     if (slot <= 0)
         return;
+    // Numbered, so that a page joins the lines it was sent on opening and those pushed since
+    // without a gap or a line twice.
+    const quint64 number = ++m_lineNumbers[size_t(slot)];
+    if (m_live.empty())
+        return;
     if (m_pending.size() >= m_options.maxPendingLines) {
         ++m_leftOut;
     } else {
         m_pending.append(QJsonObject{{QStringLiteral("slot"), slot},
+                                     {QStringLiteral("n"), qint64(number)},
                                      {QStringLiteral("time"), ActivityLog::TimeStamp(time)},
                                      {QStringLiteral("pieces"), Pieces(pieces)}});
     }
@@ -584,7 +636,8 @@ void WebPanel::OnPiecesLogged(int slot, QTime time, const QList<LogPiece>& piece
 void WebPanel::Push() {
     if (m_pending.isEmpty() && m_leftOut == 0)
         return;
-    QJsonObject message{{QStringLiteral("type"), QStringLiteral("log")}, {QStringLiteral("lines"), m_pending}};
+    QJsonObject message{{QStringLiteral("type"), QStringLiteral("log")},
+                        {QStringLiteral("lines"), m_pending}};
     if (m_leftOut > 0)
         message.insert(QStringLiteral("leftOut"), m_leftOut);
     m_pending = QJsonArray();
@@ -615,8 +668,11 @@ void WebPanel::Broadcast(const QByteArray& message) {
     for (const Live& live : std::vector<Live>(m_live)) {
         // A page that does not read is dropped, never waited for.
         if (live.socket->bytesToWrite() > m_options.maxUnsentBytes) {
-            m_host.WriteLog(0, {{Red, QStringLiteral("(BOT) Web panel: a live page fell behind by more than %1 bytes and was dropped.")
-                                          .arg(m_options.maxUnsentBytes)}});
+            m_host.WriteLog(
+                0,
+                {{Red, QStringLiteral(
+                           "(BOT) Web panel: a live page fell behind by more than %1 bytes and was dropped.")
+                           .arg(m_options.maxUnsentBytes)}});
             DropLive(live.socket);
             continue;
         }

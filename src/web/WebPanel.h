@@ -25,7 +25,7 @@ class QWebSocket;
 // the console: ConsoleEnter, the "//" local commands, ConnectSlot and DisconnectSlot.
 class WebPanel : public QAbstractHttpServer {
     Q_OBJECT
-public:
+  public:
     struct Options {
         QHostAddress address = QHostAddress(QHostAddress::LocalHost);
         quint16 port = 0; // 0: one the system picks
@@ -51,11 +51,11 @@ public:
     int LiveClients() const { return int(m_live.size()); }
     int OpenConnections() const;
 
-protected:
+  protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
-private:
+  private:
     struct Reply {
         int status = 200;
         QByteArray type = "application/json";
@@ -100,13 +100,13 @@ private:
     WebListener* m_listener = nullptr;
     QElapsedTimer m_clock;
     std::vector<Live> m_live;
-    QMetaObject::Connection m_logConnection;
-    QJsonArray m_pending;       // log lines waiting for the next push
-    qint64 m_leftOut = 0;       // lines not held since the last push
+    QJsonArray m_pending; // log lines waiting for the next push
+    qint64 m_leftOut = 0; // lines not held since the last push
     QTimer m_pushTimer;
     QTimer m_tickTimer;
-    QByteArray m_lastProfiles;  // the profiles' summaries as last pushed
+    QByteArray m_lastProfiles;            // the profiles' summaries as last pushed
     std::vector<quint64> m_rosterChanges; // by slot: roster changes so far
+    std::vector<quint64> m_lineNumbers;   // by slot: log lines written since the panel started
     int m_ticks = 0;
-    int m_refusal = 404;        // the status missingHandler answers with
+    int m_refusal = 404; // the status missingHandler answers with
 };

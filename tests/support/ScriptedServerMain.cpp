@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
                 server.Send(0x0F, FakeBattleNet::ChatEvent(0x02, 0, 20, rest, "RATS 0 0 0 0 0 0 0 0 RATS"));
             } else if (verb == "talk") {
                 const qsizetype split = rest.indexOf(' ');
-                server.Send(0x0F, FakeBattleNet::ChatEvent(0x05, 0, 0, rest.left(split), rest.mid(split + 1)));
+                server.Send(0x0F,
+                            FakeBattleNet::ChatEvent(0x05, 0, 0, rest.left(split), rest.mid(split + 1)));
             }
         }
     });

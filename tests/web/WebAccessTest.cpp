@@ -33,7 +33,8 @@ TEST(WebAccess, UnfitTokenFilesAreRefused) {
         QByteArray content;
         QFileDevice::Permissions permissions;
     } cases[] = {
-        {"readable by others", QByteArray(40, 'a'), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther},
+        {"readable by others", QByteArray(40, 'a'),
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther},
         {"readable by the group", QByteArray(40, 'a'), QFileDevice::ReadOwner | QFileDevice::ReadGroup},
         {"too short", "abc", QFileDevice::ReadOwner | QFileDevice::WriteOwner},
         {"not text", QByteArray(40, '\x01'), QFileDevice::ReadOwner | QFileDevice::WriteOwner},

@@ -53,10 +53,12 @@ HttpReply Http(quint16 port, const QByteArray& request) {
         return {};
     socket.write(request);
     QByteArray received;
-    WaitUntil([&] {
-        received += socket.readAll();
-        return socket.state() == QAbstractSocket::UnconnectedState;
-    }, 10000);
+    WaitUntil(
+        [&] {
+            received += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        10000);
     received += socket.readAll();
     HttpReply reply;
     const qsizetype end = received.indexOf("\r\n\r\n");
@@ -70,7 +72,7 @@ HttpReply Http(quint16 port, const QByteArray& request) {
 // The bot of one profile against a scripted server, with the panel in front of it, as
 // halcyon-cli --web runs them.
 class WebPanelTest : public ::testing::Test {
-protected:
+  protected:
     WebPanelTest() : net(&server), host(folder.path()), commands(host) {}
 
     void SetUp() override {
@@ -107,12 +109,15 @@ protected:
     // A request with the host header and, when given, the session's cookie and anti-forgery token.
     HttpReply Call(const QByteArray& method, const QByteArray& path, const QByteArray& body = {},
                    const QByteArray& extraHeaders = {}) {
-        QByteArray request = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+        QByteArray request =
+            method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
         if (!cookie.isEmpty())
             request += "Cookie: " + cookie + "\r\n";
         request += extraHeaders;
         if (!body.isEmpty() || method == "POST")
-            request += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+            request +=
+                "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                "\r\n";
         return Http(port, request + "\r\n" + body);
     }
     HttpReply Change(const QByteArray& path, const QJsonObject& body) {
@@ -152,8 +157,10 @@ TEST_F(WebPanelTest, OnlyTheTokenSignsInAndWrongTokensAreSlowedDown) {
     StartPanel();
     EXPECT_EQ(Call("GET", "/api/profiles").status, 401) << "no session";
     EXPECT_EQ(Call("POST", "/api/signin", R"({"token":"wrong"})").status, 401);
-    EXPECT_EQ(Call("POST", "/api/signin", R"({"token":")" + Token + R"("})", "Origin: http://evil.example\r\n").status,
-              403)
+    EXPECT_EQ(
+        Call("POST", "/api/signin", R"({"token":")" + Token + R"("})", "Origin: http://evil.example\r\n")
+            .status,
+        403)
         << "a sign-in from another site's page";
     EXPECT_EQ(Call("GET", "/api/profiles", {}, "Cookie: halcyon_session=made-up\r\n").status, 401);
 
@@ -200,8 +207,8 @@ TEST_F(WebPanelTest, RequestsOutsideTheRulesAreRefused) {
          403},
         {"a wrong anti-forgery token",
          "POST /api/profiles/1/input HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nCookie: " + cookie +
-             "\r\nX-Halcyon-Csrf: " + csrf.left(10) + "\r\nContent-Length: " + QByteArray::number(input.size()) +
-             "\r\n\r\n" + input,
+             "\r\nX-Halcyon-Csrf: " + csrf.left(10) +
+             "\r\nContent-Length: " + QByteArray::number(input.size()) + "\r\n\r\n" + input,
          403},
         {"a change from another site's page",
          "POST /api/profiles/1/input HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nCookie: " + cookie +
@@ -214,8 +221,8 @@ TEST_F(WebPanelTest, RequestsOutsideTheRulesAreRefused) {
          413},
         {"a head over the limit",
          "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: " + QByteArray(5000, 'x') + "\r\n\r\n", 431},
-        {"a chunked body", "POST /api/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
-         411},
+        {"a chunked body",
+         "POST /api/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 411},
         {"a path up out of the page", "GET /../CMakeLists.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404},
         {"an encoded path up", "GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404},
         {"the resource file", "GET /web.qrc HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404},
@@ -229,8 +236,10 @@ TEST_F(WebPanelTest, RequestsOutsideTheRulesAreRefused) {
         EXPECT_EQ(Http(this->port, c.request).status, c.status);
     }
     // One request a connection: a second one sent along is never read, so it escapes no limit.
-    const HttpReply two = Http(this->port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /panel.js HTTP/1.1\r\n"
-                                           "Host: 127.0.0.1\r\nX-Filler: " + QByteArray(5000, 'x') + "\r\n\r\n");
+    const HttpReply two =
+        Http(this->port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /panel.js HTTP/1.1\r\n"
+                         "Host: 127.0.0.1\r\nX-Filler: " +
+                             QByteArray(5000, 'x') + "\r\n\r\n");
     EXPECT_EQ(two.status, 200);
     EXPECT_FALSE(two.body.contains("HTTP/1.1")) << two.body.right(300).constData();
     EXPECT_TRUE(host.Slot(1)->userDatabase.isEmpty()) << "no refused change was made";
@@ -254,10 +263,18 @@ TEST_F(WebPanelTest, ListChangesAreSavedAndTheNextJoinFollowsThem) {
         QByteArray line;
         QJsonObject removed;
     } cases[] = {
-        {"users", {{"entry", "bob"}, {"level", "50"}}, ListFileName::Database, "bob 50\r\n", {{"entry", "bob"}}},
+        {"users",
+         {{"entry", "bob"}, {"level", "50"}},
+         ListFileName::Database,
+         "bob 50\r\n",
+         {{"entry", "bob"}}},
         {"banned", {{"entry", "griefer"}}, ListFileName::Banned, "griefer\r\n", {{"entry", "griefer"}}},
         {"tags", {{"entry", "[zz]"}}, ListFileName::TagBan, "[zz]\r\n", {{"entry", "[zz]"}}},
-        {"phrases", {{"entry", "buy gold"}}, ListFileName::Phraseban, "buy gold\r\n", {{"entry", "buy gold"}}},
+        {"phrases",
+         {{"entry", "buy gold"}},
+         ListFileName::Phraseban,
+         "buy gold\r\n",
+         {{"entry", "buy gold"}}},
         {"locked", {{"entry", "pest"}}, ListFileName::Locked, "pest\r\n", {{"entry", "pest"}}},
         {"safelist", {{"entry", "friend"}}, ListFileName::Safelist, "friend\r\n", {{"entry", "friend"}}},
     };
@@ -282,7 +299,8 @@ TEST_F(WebPanelTest, ListChangesAreSavedAndTheNextJoinFollowsThem) {
     ASSERT_EQ(Change("/api/profiles/1/lists/tags/add", {{"entry", "[x]"}}).status, 200);
     EXPECT_EQ(ListFileText(ListFileName::TagBan), "[x]\r\n");
     server.Send(0x0F, FakeBattleNet::ChatEvent(0x02, 0, 10, "bad[x]", "RATS 0 0 0 0 0 0 0 0 RATS"));
-    EXPECT_TRUE(WaitUntil([&] { return net.chat.contains("/ban bad[x] Tagban"); })) << net.chat.join('|').constData();
+    EXPECT_TRUE(WaitUntil([&] { return net.chat.contains("/ban bad[x] Tagban"); }))
+        << net.chat.join('|').constData();
 }
 
 TEST_F(WebPanelTest, TheInputLineRulesAndConnectionDoWhatTheConsoleDoes) {
@@ -298,8 +316,12 @@ TEST_F(WebPanelTest, TheInputLineRulesAndConnectionDoWhatTheConsoleDoes) {
     EXPECT_EQ(rule.status, 200);
     EXPECT_TRUE(rule.Json().value("rules").toObject().value("floodban").toBool());
     EXPECT_EQ(ReadIniValue("Settings", "Flood Ban", SettingsFile(folder.path(), "alpha")), "True");
-    EXPECT_EQ(Change("/api/profiles/1/rule", {{"name", "pingban"}, {"value", "350"}}).Json()
-                  .value("rules").toObject().value("pinglimit").toInt(),
+    EXPECT_EQ(Change("/api/profiles/1/rule", {{"name", "pingban"}, {"value", "350"}})
+                  .Json()
+                  .value("rules")
+                  .toObject()
+                  .value("pinglimit")
+                  .toInt(),
               350);
     EXPECT_EQ(Change("/api/profiles/1/rule", {{"name", "nosuch"}, {"value", "on"}}).status, 400);
     EXPECT_EQ(Change("/api/profiles/1/trigger", {{"trigger", "#"}}).Json().value("trigger").toString(), "#");
@@ -314,7 +336,8 @@ TEST_F(WebPanelTest, TheInputLineRulesAndConnectionDoWhatTheConsoleDoes) {
     EXPECT_EQ(Change("/api/profiles/1/disconnect", {}).Json().value("state").toString(), "offline");
     EXPECT_TRUE(server.WaitForClose());
     EXPECT_EQ(Change("/api/profiles/1/connect", {}).status, 200);
-    EXPECT_TRUE(WaitUntil([&] { return server.connections == 2 && host.Slot(1)->status.state == SlotState::InChannel; }));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return server.connections == 2 && host.Slot(1)->status.state == SlotState::InChannel; }));
 }
 
 TEST_F(WebPanelTest, TheLiveLogIsPushedToSignedInPagesOfThisPanelOnly) {
@@ -342,7 +365,8 @@ TEST_F(WebPanelTest, TheLiveLogIsPushedToSignedInPagesOfThisPanelOnly) {
         if (!c.origin.isEmpty())
             request.setRawHeader("Origin", c.origin);
         auto* socket = c.opens ? &page : new QWebSocket;
-        QObject::connect(socket, &QWebSocket::textMessageReceived, [&](const QString& m) { pushed += m.toUtf8(); });
+        QObject::connect(socket, &QWebSocket::textMessageReceived,
+                         [&](const QString& m) { pushed += m.toUtf8(); });
         socket->open(request);
         if (c.opens) {
             ASSERT_TRUE(WaitUntil([&] { return page.state() == QAbstractSocket::ConnectedState; }));
@@ -356,6 +380,12 @@ TEST_F(WebPanelTest, TheLiveLogIsPushedToSignedInPagesOfThisPanelOnly) {
     server.Send(0x0F, FakeBattleNet::ChatEvent(0x12, 0, 0, {}, "Pushed from the server"));
     ASSERT_TRUE(WaitUntil([&] { return pushed.contains("Pushed from the server"); })) << pushed.constData();
     EXPECT_TRUE(pushed.contains("\"#80c8ff\"")) << "the server's information keeps its colour";
+    // The lines on opening and the pushed ones are numbered alike, so the page joins them.
+    const qint64 last = Call("GET", "/api/profiles/1/log").Json().value("last").toInteger();
+    const qsizetype at = pushed.indexOf("Pushed from the server");
+    const qsizetype numberAt = pushed.lastIndexOf("\"n\":", at);
+    ASSERT_GE(numberAt, 0) << pushed.constData();
+    EXPECT_EQ(pushed.mid(numberAt + 4, pushed.indexOf(',', numberAt) - numberAt - 4).toLongLong(), last);
     EXPECT_TRUE(WaitUntil([&] { return pushed.contains("\"type\":\"profiles\""); })) << "and the status";
 }
 
@@ -369,9 +399,11 @@ TEST_F(WebPanelTest, APageThatDoesNotReadIsDroppedWhileTheBotGoesOn) {
     stalled.setReadBufferSize(1);
     stalled.connectToHost(QHostAddress::LocalHost, port);
     ASSERT_TRUE(stalled.waitForConnected(5000));
-    stalled.write("GET /api/live HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
-                  "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                  "Sec-WebSocket-Version: 13\r\nOrigin: " + Origin() + "\r\nCookie: " + cookie + "\r\n\r\n");
+    stalled.write(
+        "GET /api/live HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+        "Sec-WebSocket-Version: 13\r\nOrigin: " +
+        Origin() + "\r\nCookie: " + cookie + "\r\n\r\n");
     ASSERT_TRUE(WaitUntil([&] { return panel->LiveClients() == 1; }));
 
     // Lines of a busy channel, until the page is so far behind that it is let go.
@@ -403,7 +435,8 @@ TEST_F(WebPanelTest, ConnectionsAreCountedAndIdleOnesDropped) {
     ASSERT_TRUE(WaitUntil([&] { return panel->OpenConnections() == 3; }));
     QTcpSocket extra;
     extra.connectToHost(QHostAddress::LocalHost, port);
-    EXPECT_TRUE(WaitUntil([&] { return extra.state() == QAbstractSocket::UnconnectedState; })) << "one too many";
+    EXPECT_TRUE(WaitUntil([&] { return extra.state() == QAbstractSocket::UnconnectedState; }))
+        << "one too many";
     // Connections that say nothing are let go.
     EXPECT_TRUE(WaitUntil([&] {
         return std::all_of(idle.begin(), idle.end(),
@@ -432,9 +465,11 @@ TEST_F(WebPanelTest, ARequestThatTricklesInIsCutOff) {
 TEST_F(WebPanelTest, UnderTlsThePageAndTheCookieGoOverTlsOnly) {
     const QString cert = folder.filePath("cert.pem"), key = folder.filePath("key.pem");
     QProcess openssl;
-    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                              "-days", "1", "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert});
-    ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0) << openssl.readAllStandardError().constData();
+    openssl.start("openssl",
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                   "-days", "1", "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert});
+    ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0)
+        << openssl.readAllStandardError().constData();
     QSslConfiguration tls;
     ASSERT_EQ(LoadTlsIdentity(cert, key, &tls), QString());
     EXPECT_FALSE(LoadTlsIdentity(key, key, &tls).isEmpty()) << "a key is no certificate";
@@ -453,10 +488,12 @@ TEST_F(WebPanelTest, UnderTlsThePageAndTheCookieGoOverTlsOnly) {
         if (!WaitUntil([&] { return socket.isEncrypted(); }, 10000))
             return received;
         socket.write(request);
-        WaitUntil([&] {
-            received += socket.readAll();
-            return socket.state() == QAbstractSocket::UnconnectedState;
-        }, 10000);
+        WaitUntil(
+            [&] {
+                received += socket.readAll();
+                return socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            10000);
         return received + socket.readAll();
     };
     EXPECT_TRUE(call("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startsWith("HTTP/1.1 200"));

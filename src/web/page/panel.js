@@ -2,7 +2,7 @@
 'use strict';
 
 const $ = (id) => document.getElementById(id);
-const state = { csrf: '', slot: 0, profiles: [], socket: null, rosterChanges: -1, retry: null };
+const state = { csrf: '', slot: 0, profiles: [], socket: null, rosterChanges: -1, retry: null, lastLine: 0, early: null };
 const MaxLogLines = 1000;
 
 async function api(path, body) {
@@ -90,9 +90,16 @@ async function selectProfile(slot) {
   state.slot = slot;
   state.rosterChanges = -1;
   $('log').textContent = '';
+  // Lines pushed while the last lines are on their way are held, then added after them.
+  state.early = [];
   const [details, log] = await Promise.all([api('/api/profiles/' + slot), api('/api/profiles/' + slot + '/log')]);
+  if (slot !== state.slot) return;
   showDetails(details);
   for (const line of log.lines) addLine(line, false);
+  state.lastLine = log.last;
+  const early = state.early;
+  state.early = null;
+  for (const line of early) pushed(line);
   scrollLog(true);
   loadList();
 }
@@ -116,6 +123,13 @@ function addLine(line, scroll) {
   log.appendChild(row);
   while (log.childElementCount > MaxLogLines) log.removeChild(log.firstChild);
   if (scroll) scrollLog(atEnd);
+}
+
+function pushed(line) {
+  if (state.early) { state.early.push(line); return; }
+  if (line.n <= state.lastLine) return;
+  state.lastLine = line.n;
+  addLine(line, true);
 }
 
 function scrollLog(toEnd) { if (toEnd) $('log').scrollTop = $('log').scrollHeight; }
@@ -186,7 +200,7 @@ function openLive() {
   socket.onmessage = (event) => {
     const message = JSON.parse(event.data);
     if (message.type === 'log') {
-      for (const line of message.lines) if (line.slot === state.slot) addLine(line, true);
+      for (const line of message.lines) if (line.slot === state.slot) pushed(line);
       if (message.leftOut) addLine({ time: '', pieces: [['#ff8080', '(' + message.leftOut + ' lines left out here; the log file has them.)']] }, true);
     } else if (message.type === 'profiles') {
       setProfiles(message.profiles);
