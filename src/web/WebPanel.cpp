@@ -657,7 +657,8 @@ void WebPanel::Tick() {
     }
     const bool ping = ++m_ticks % PingEverySeconds == 0;
     for (const Live& live : std::vector<Live>(m_live)) {
-        if (Now() - live.heardMs > LiveSilenceMs)
+        // A page whose session ended (signed out, or pushed out by newer ones) is let go too.
+        if (Now() - live.heardMs > LiveSilenceMs || m_access.SessionCsrf(live.session, Now()).isEmpty())
             DropLive(live.socket);
         else if (ping)
             live.socket->ping();

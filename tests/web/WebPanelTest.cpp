@@ -387,6 +387,12 @@ TEST_F(WebPanelTest, TheLiveLogIsPushedToSignedInPagesOfThisPanelOnly) {
     ASSERT_GE(numberAt, 0) << pushed.constData();
     EXPECT_EQ(pushed.mid(numberAt + 4, pushed.indexOf(',', numberAt) - numberAt - 4).toLongLong(), last);
     EXPECT_TRUE(WaitUntil([&] { return pushed.contains("\"type\":\"profiles\""); })) << "and the status";
+
+    // Signing out ends the session and its live page.
+    EXPECT_EQ(Change("/api/signout", {}).status, 200);
+    EXPECT_TRUE(WaitUntil([&] { return page.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(panel->LiveClients(), 0);
+    EXPECT_EQ(Call("GET", "/api/profiles").status, 401);
 }
 
 TEST_F(WebPanelTest, APageThatDoesNotReadIsDroppedWhileTheBotGoesOn) {
