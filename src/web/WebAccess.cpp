@@ -127,6 +127,6 @@ void WebAccess::NoteWrongToken(const QHostAddress& address, qint64 nowMs) {
         f.count = 0;
     ++f.count;
     f.lastMs = nowMs;
-    const int over = f.count - FreeTries;
+    const int over = f.count - FreeTries + 1; // the try after the free ones waits
     f.untilMs = over <= 0 ? 0 : nowMs + std::min<qint64>(MaxWaitMs, FirstWaitMs << std::min(over - 1, 10));
 }

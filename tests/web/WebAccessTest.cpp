@@ -70,10 +70,14 @@ TEST(WebAccess, SessionsAndWaitsAreBounded) {
     for (quint32 i = 0; i < WebAccess::MaxAddresses + 100; ++i)
         access.NoteWrongToken(QHostAddress(0x0A000000 + i), 1000 + i);
     EXPECT_EQ(access.RememberedAddresses(), WebAccess::MaxAddresses);
-    // A whole IPv6 /64 counts as one address.
-    for (int i = 0; i < WebAccess::FreeTries + 1; ++i)
+    // A whole IPv6 /64 counts as one address; the try after the free ones waits.
+    for (int i = 0; i < WebAccess::FreeTries - 1; ++i)
         access.NoteWrongToken(QHostAddress(QStringLiteral("2001:db8::%1").arg(i + 1)), 5000);
-    EXPECT_GT(access.WaitBeforeTry(QHostAddress("2001:db8::ffff"), 5000), 0);
+    EXPECT_EQ(access.WaitBeforeTry(QHostAddress("2001:db8::ffff"), 5000), 0);
+    access.NoteWrongToken(QHostAddress("2001:db8::abcd"), 5000);
+    EXPECT_EQ(access.WaitBeforeTry(QHostAddress("2001:db8::ffff"), 5000), WebAccess::FirstWaitMs);
+    access.NoteWrongToken(QHostAddress("2001:db8::abcd"), 5000);
+    EXPECT_EQ(access.WaitBeforeTry(QHostAddress("2001:db8::ffff"), 5000), 2 * WebAccess::FirstWaitMs);
     EXPECT_EQ(access.WaitBeforeTry(QHostAddress("2001:db8:1::1"), 5000), 0);
     access.NoteSignedIn(QHostAddress("2001:db8::1"));
     EXPECT_EQ(access.WaitBeforeTry(QHostAddress("2001:db8::ffff"), 5000), 0);

@@ -181,7 +181,7 @@ TEST_F(WebPanelTest, OnlyTheTokenSignsInAndWrongTokensAreSlowedDown) {
     EXPECT_FALSE(Call("GET", "/api/profiles/1").body.contains("Secret1"));
 
     // Past the free tries, an address waits before its next token is even looked at.
-    for (int i = 0; i < WebAccess::FreeTries + 1; ++i)
+    for (int i = 0; i < WebAccess::FreeTries; ++i)
         EXPECT_EQ(Call("POST", "/api/signin", R"({"token":"wrong"})").status, 401);
     const HttpReply slowed = Call("POST", "/api/signin", R"({"token":")" + Token + R"("})");
     EXPECT_EQ(slowed.status, 429);
@@ -341,6 +341,7 @@ TEST_F(WebPanelTest, TheInputLineRulesAndConnectionDoWhatTheConsoleDoes) {
 }
 
 TEST_F(WebPanelTest, TheLiveLogIsPushedToSignedInPagesOfThisPanelOnly) {
+    options.maxLiveClients = 1;
     StartPanel();
     StartBot();
     SignIn();
@@ -354,6 +355,7 @@ TEST_F(WebPanelTest, TheLiveLogIsPushedToSignedInPagesOfThisPanelOnly) {
         {"another site's page", cookie, "http://evil.example", false},
         {"no origin", cookie, {}, false},
         {"this panel's page", cookie, Origin(), true},
+        {"one page more than the limit", cookie, Origin(), false},
     };
     QWebSocket page;
     QByteArray pushed;
