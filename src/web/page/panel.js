@@ -195,7 +195,11 @@ function openLive() {
     state.socket = null;
     $('live').textContent = 'offline';
     $('live').className = 'live';
-    if (state.csrf) { clearTimeout(state.retry); state.retry = setTimeout(openLive, 3000); }
+    // Still signed in (the program may have restarted, ending the session): open it again.
+    if (state.csrf) {
+      clearTimeout(state.retry);
+      state.retry = setTimeout(() => api('/api/session').then(openLive, () => {}), 3000);
+    }
   };
   socket.onmessage = (event) => {
     const message = JSON.parse(event.data);
