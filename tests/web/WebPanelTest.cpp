@@ -513,4 +513,19 @@ TEST_F(WebPanelTest, UnderTlsThePageAndTheCookieGoOverTlsOnly) {
     EXPECT_TRUE(signIn.contains("Strict-Transport-Security")) << signIn.constData();
     // Plain HTTP on the TLS port gets no page.
     EXPECT_FALSE(Http(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").head.contains("200"));
+
+    // The live log over TLS, for the page of this panel's https origin.
+    const qsizetype cookieAt = signIn.indexOf("halcyon_session=");
+    const QByteArray session = signIn.mid(cookieAt, signIn.indexOf(';', cookieAt) - cookieAt);
+    QWebSocket page;
+    QObject::connect(&page, &QWebSocket::sslErrors, &page, [&] { page.ignoreSslErrors(); });
+    QByteArray pushed;
+    QObject::connect(&page, &QWebSocket::textMessageReceived, [&](const QString& m) { pushed += m.toUtf8(); });
+    QNetworkRequest request(QUrl("wss://127.0.0.1:" + QString::number(port) + "/api/live"));
+    request.setRawHeader("Cookie", session);
+    request.setRawHeader("Origin", "https://127.0.0.1:" + QByteArray::number(port));
+    page.open(request);
+    ASSERT_TRUE(WaitUntil([&] { return panel->LiveClients() == 1; }));
+    host.WriteLog(1, {{LogColour::Green, "A line over TLS"}});
+    EXPECT_TRUE(WaitUntil([&] { return pushed.contains("A line over TLS"); })) << pushed.constData();
 }
