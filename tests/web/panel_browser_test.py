@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The web panel in a real browser: headless Chromium, driven by Selenium, signs in to halcyon-cli
 --web running a profile against the scripted chat server, sees a line the server sends appear,
-runs a "//" command, adds a tag ban and sees a joining user banned.
+runs a "//" command, adds a tag ban and sees a joining user banned; a second profile, whose
+server is not there, shows its own state and log.
 
 Usage: panel_browser_test.py HALCYON_CLI SCRIPTED_CHAT_SERVER
 With PANEL_SCREENSHOTS=<folder> it leaves pictures of the panel there, at a desktop's and a
@@ -30,6 +31,7 @@ try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     skip('python3-selenium is not installed (scripts/setup installs it).')
@@ -85,15 +87,17 @@ def main():
         server_out = Lines(server)
         chat_port = server_out.wait_for('port ').split()[1]
 
-        subprocess.run([cli, '--folder', work, '--create', 'alpha'], check=True, stdout=subprocess.DEVNULL)
-        with open(os.path.join(work, 'Profiles', 'alpha', 'Settings.ini'), 'w', newline='') as settings:
-            settings.write('[Login]\r\nProduct=STAR\r\nServer=127.0.0.1:%s\r\nUsername=AlphaBot\r\n'
-                           'Password=Secret1\r\nChannel=Op Halcyon\r\nVerbyte=D3\r\n[Settings]\r\nTrigger=!\r\n'
-                           % chat_port)
+        # beta's server is a port nobody listens on: its bot stops on an error.
+        for profile, server_port in (('alpha', chat_port), ('beta', str(free_port()))):
+            subprocess.run([cli, '--folder', work, '--create', profile], check=True, stdout=subprocess.DEVNULL)
+            with open(os.path.join(work, 'Profiles', profile, 'Settings.ini'), 'w', newline='') as settings:
+                settings.write('[Login]\r\nProduct=STAR\r\nServer=127.0.0.1:%s\r\nUsername=AlphaBot\r\n'
+                               'Password=Secret1\r\nChannel=Op Halcyon\r\nVerbyte=D3\r\n[Settings]\r\n'
+                               'Trigger=!\r\n' % server_port)
         token_file = os.path.join(work, 'web-token')
         web_port = free_port()
         bot = subprocess.Popen([cli, '--folder', work, '--web', '127.0.0.1:%d' % web_port,
-                                '--web-token-file', token_file, 'alpha'],
+                                '--web-token-file', token_file, 'alpha', 'beta'],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
         processes.append(bot)
         bot_out = Lines(bot)
@@ -121,11 +125,20 @@ def main():
         driver.find_element(By.ID, 'signin-button').click()
         wait.until(lambda d: d.find_element(By.ID, 'signin-error').text != '')
         driver.find_element(By.ID, 'token').clear()
-        driver.find_element(By.ID, 'token').send_keys(token)
-        driver.find_element(By.ID, 'signin-button').click()
+        driver.find_element(By.ID, 'token').send_keys(token + Keys.ENTER)
         wait.until(lambda d: d.find_element(By.ID, 'panel-view').is_displayed())
         wait.until(lambda d: d.find_element(By.ID, 'live').text == 'live')
         wait.until(lambda d: 'Op Halcyon' in d.find_element(By.ID, 'channel').text)
+
+        # Each profile shows its own state and log.
+        profiles = Select(driver.find_element(By.ID, 'profile'))
+        assert [o.text.split(' ')[0] for o in profiles.options] == ['alpha', 'beta'], profiles.options
+        profiles.select_by_value('2')
+        wait.until(lambda d: d.find_element(By.ID, 'status').text.startswith('Error'))
+        wait.until(lambda d: '(2) Connecting...' in d.find_element(By.ID, 'log').text)
+        profiles.select_by_value('1')
+        wait.until(lambda d: 'Op Halcyon' in d.find_element(By.ID, 'channel').text)
+        wait.until(lambda d: '(1) Joined channel: Op Halcyon' in d.find_element(By.ID, 'log').text)
 
         # A line from the server is pushed to the page, in its colour, as text.
         server.stdin.write('info <b>Pushed</b> from the scripted server\n')
