@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -185,4 +186,24 @@ TEST_F(CliProgram, TheWebPanelSaysWhereItIsAndWhereItsTokenIsButNeverTheToken) {
     QFile log(LogFile::PathFor(ProfileFolder(folder.path(), "alpha"), QDate::currentDate()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_FALSE(log.readAll().contains(secret));
+}
+
+// The token's usual place is the user's data folder, and only --web makes it.
+TEST_F(CliProgram, OnlyTheWebOptionMakesATokenInTheUsersDataFolder) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", folder.filePath("data"));
+    cli.setProcessEnvironment(environment);
+    const QString tokenFile = folder.filePath("data/Halcyon/web-token");
+
+    Start({"alpha"});
+    ASSERT_TRUE(Printed("Joined channel: Op Halcyon")) << out.constData();
+    EXPECT_FALSE(out.contains("web panel"));
+    cli.terminate();
+    ASSERT_TRUE(Finished());
+    EXPECT_FALSE(QFile::exists(tokenFile));
+
+    out.clear();
+    Start({"--web", "0", "alpha"});
+    ASSERT_TRUE(Printed(("its sign-in token is in " + tokenFile + ".").toUtf8())) << out.constData();
+    EXPECT_TRUE(QFile::exists(tokenFile));
 }
