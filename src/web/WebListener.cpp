@@ -138,7 +138,11 @@ void WebListener::incomingConnection(qintptr handle) {
         connect(tlsSocket, &QSslSocket::encrypted, this,
                 [this, tlsSocket] { addPendingConnection(tlsSocket); });
         connect(tlsSocket, &QSslSocket::sslErrors, tlsSocket, &QSslSocket::abort);
-        connect(tlsSocket, &QSslSocket::errorOccurred, tlsSocket, [tlsSocket] { tlsSocket->abort(); });
+        // Only a failed handshake ends it here; later, a client closing its side is no error.
+        connect(tlsSocket, &QSslSocket::errorOccurred, tlsSocket, [tlsSocket] {
+            if (!tlsSocket->isEncrypted())
+                tlsSocket->abort();
+        });
         tlsSocket->startServerEncryption();
         return;
     }
