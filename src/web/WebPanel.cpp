@@ -614,7 +614,7 @@ void WebPanel::DropLive(QWebSocket* socket) {
 
 void WebPanel::OnPiecesLogged(int slot, QTime time, const QList<LogPiece>& pieces) {
     // The start-up log has no place on the page.
-    if (slot <= 0)
+    if (slot <= 0 || size_t(slot) >= m_lineNumbers.size())
         return;
     // Numbered, so that a page joins the lines it was sent on opening and those pushed since
     // without a gap or a line twice.

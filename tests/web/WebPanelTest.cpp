@@ -338,6 +338,13 @@ TEST_F(WebPanelTest, TheInputLineRulesAndConnectionDoWhatTheConsoleDoes) {
     EXPECT_EQ(Change("/api/profiles/1/connect", {}).status, 200);
     EXPECT_TRUE(WaitUntil(
         [&] { return server.connections == 2 && host.Slot(1)->status.state == SlotState::InChannel; }));
+
+    // A profile loaded later by a command is on the panel too.
+    QString error;
+    ASSERT_EQ(CreateProfile(folder.path(), "beta", &error), "beta") << error.toStdString();
+    EXPECT_EQ(Change("/api/profiles/1/input", {{"text", "//load beta"}}).status, 200);
+    EXPECT_EQ(Call("GET", "/api/profiles").Json().value("profiles").toArray().size(), 2);
+    EXPECT_TRUE(Call("GET", "/api/profiles/2/log").body.contains("Loaded profile."));
 }
 
 TEST_F(WebPanelTest, TheLiveLogIsPushedToSignedInPagesOfThisPanelOnly) {
