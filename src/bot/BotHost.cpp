@@ -80,6 +80,9 @@ void BotHost::WriteLog(int slot, const QList<LogPiece>& pieces) {
     const QDateTime now = QDateTime::currentDateTime();
     s->activityLog.Append(pieces, now.time());
     static const QMetaMethod lineLogged = QMetaMethod::fromSignal(&BotHost::LineLogged);
+    static const QMetaMethod piecesLogged = QMetaMethod::fromSignal(&BotHost::PiecesLogged);
+    if (isSignalConnected(piecesLogged))
+        emit PiecesLogged(slot, now.time(), pieces);
     const bool echoed = isSignalConnected(lineLogged);
     // The start-up log has no profile folder to keep its lines in.
     if (slot == 0 && !echoed)
@@ -511,8 +514,10 @@ void BotHost::MenuConnect() {
     ConnectSlot(selectedSlot, true);
 }
 
-void BotHost::MenuDisconnect() {
-    BotSlot* slot = m_selection.Current() > 0 ? Slot(m_selection.Current()) : nullptr;
+void BotHost::MenuDisconnect() { DisconnectSlot(m_selection.Current()); }
+
+void BotHost::DisconnectSlot(int n) {
+    BotSlot* slot = n > 0 ? Slot(n) : nullptr;
     if (!slot)
         return;
     // The operator's disconnection is not a lost connection.

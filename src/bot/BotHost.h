@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTime>
 
 #include <deque>
 #include <functional>
@@ -85,6 +86,9 @@ public:
     // asked; a pending try again is dropped and the waits start over.
     void ConnectSlot(int slot, bool readSettings);
 
+    // Ends a slot's connection at the operator's word: no try again follows.
+    void DisconnectSlot(int slot);
+
     // Menu actions on the selected slot.
     void MenuConnect();
     void MenuDisconnect();
@@ -120,6 +124,9 @@ signals:
     // A line of a slot's log as written to its file: time stamp and text, no colours. Only made
     // when something listens.
     void LineLogged(int slot, const QString& line);
+    // The same line with its colours: the time of day and the pieces as written. Only made when
+    // something listens.
+    void PiecesLogged(int slot, QTime time, const QList<LogPiece>& pieces);
     // The settings of a slot were read into its client: windows showing them refresh.
     void ProfileSettingsRead(int slot);
     void ProfileLoadFailed(int slot);

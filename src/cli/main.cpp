@@ -11,6 +11,8 @@
 #include "profiles/ProfileName.h"
 #include "profiles/ProfileStore.h"
 #include "profiles/SettingsKeys.h"
+#include "web/WebAccess.h"
+#include "web/WebPanel.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,6 +21,7 @@
 #include <QTextStream>
 
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -57,6 +60,13 @@ const char Description[] =
     "SIGINT or SIGTERM ends the program cleanly: logs are written out and connections closed, and\n"
     "the exit status is 0. It is 1 when a profile cannot be loaded, created or written, 2 when the\n"
     "command line is wrong.\n"
+    "\n"
+    "--web [ADDRESS:]PORT serves the web panel, on 127.0.0.1 unless another address is given.\n"
+    "Signing in takes the token kept in\n"
+    "  %1/web-token\n"
+    "(or in the file --web-token-file names), made at first use. With --web-cert and --web-key\n"
+    "(PEM files) the panel is served over TLS. From another machine, use TLS or an SSH tunnel:\n"
+    "  ssh -L 8080:127.0.0.1:8080 host\n"
     "\n"
     "As a service of the user's session: systemctl --user enable --now halcyon-cli@<profile>\n"
     "(the unit halcyon-cli@.service is installed with the program).\n"
@@ -152,6 +162,25 @@ int SetKeys(const QString& folder, const QString& typedProfile, const QStringLis
     return 0;
 }
 
+// "8080", "0.0.0.0:8080", "[::1]:8080", "localhost:8080": the address (127.0.0.1 when none is given)
+// and the port.
+bool ParseWebAddress(const QString& text, QHostAddress* address, quint16* port) {
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    QString host = colon < 0 ? QString() : text.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    bool ok = false;
+    const uint number = text.mid(colon + 1).toUInt(&ok);
+    // 0: a port the system picks, which the start-up log then names.
+    if (!ok || number > 65535)
+        return false;
+    *port = quint16(number);
+    *address = host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+                   ? QHostAddress(QHostAddress::LocalHost)
+                   : QHostAddress(host);
+    return !address->isNull();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +208,22 @@ int main(int argc, char** argv) {
         QStringLiteral("Writes the settings KEY=VALUE that follow into the profile <name>, then ends."),
         QStringLiteral("name"));
     parser.addOption(setOption);
+    const QCommandLineOption webOption(QStringLiteral("web"),
+                                       QStringLiteral("Serves the web panel on [ADDRESS:]PORT (address 127.0.0.1 by default)."),
+                                       QStringLiteral("[ADDRESS:]PORT"));
+    parser.addOption(webOption);
+    const QCommandLineOption webCertOption(QStringLiteral("web-cert"),
+                                           QStringLiteral("Serves the web panel over TLS with this PEM certificate (chain)."),
+                                           QStringLiteral("file"));
+    parser.addOption(webCertOption);
+    const QCommandLineOption webKeyOption(QStringLiteral("web-key"),
+                                          QStringLiteral("The PEM private key of --web-cert."), QStringLiteral("file"));
+    parser.addOption(webKeyOption);
+    const QCommandLineOption webTokenOption(
+        QStringLiteral("web-token-file"),
+        QStringLiteral("Keeps the web panel's sign-in token in this file instead (made when missing)."),
+        QStringLiteral("file"));
+    parser.addOption(webTokenOption);
     parser.addPositionalArgument(QStringLiteral("profile"), QStringLiteral("A profile to run; one or more."),
                                  QStringLiteral("profile..."));
     parser.process(app);
@@ -207,6 +252,29 @@ int main(int argc, char** argv) {
         Fail(QStringLiteral("name at least one profile (see --help)."));
         return 2;
     }
+    WebPanel::Options webOptions;
+    const bool web = parser.isSet(webOption);
+    if (web && !ParseWebAddress(parser.value(webOption), &webOptions.address, &webOptions.port)) {
+        Fail(QStringLiteral("--web takes [ADDRESS:]PORT, for example 8080 or 0.0.0.0:8080, not \"%1\".")
+                 .arg(parser.value(webOption)));
+        return 1;
+    }
+    if (parser.isSet(webCertOption) != parser.isSet(webKeyOption) ||
+        (!web && (parser.isSet(webCertOption) || parser.isSet(webTokenOption)))) {
+        Fail(QStringLiteral("--web-cert and --web-key go together, and with --web."));
+        return 1;
+    }
+    if (parser.isSet(webCertOption)) {
+        QSslConfiguration tls;
+        const QString error = LoadTlsIdentity(parser.value(webCertOption), parser.value(webKeyOption), &tls);
+        if (!error.isEmpty()) {
+            Fail(error);
+            return 1;
+        }
+        webOptions.tls = tls;
+    }
+    const QString tokenFile = parser.isSet(webTokenOption) ? parser.value(webTokenOption)
+                                                            : userData + QStringLiteral("/web-token");
 
     // Before the host, so that it outlives the lines the host writes as it closes down.
     StdoutLog out;
@@ -236,6 +304,24 @@ int main(int argc, char** argv) {
             Fail(QStringLiteral("the profile \"%1\" could not be loaded. %2").arg(typed, error));
             return 1;
         }
+    }
+
+    WebAccess webAccess;
+    std::unique_ptr<WebPanel> webPanel;
+    if (web) {
+        QString error;
+        if (!webAccess.UseTokenFile(tokenFile, &error)) {
+            Fail(QStringLiteral("the web panel's token: ") + error);
+            return 1;
+        }
+        webPanel = std::make_unique<WebPanel>(host, webAccess, webOptions);
+        if (!webPanel->Listen(&error)) {
+            Fail(error);
+            return 1;
+        }
+        // Where the token is, never the token itself.
+        host.WriteLog(0, {{LogColour::Green, QStringLiteral("(BOT) The web panel is at %1; its sign-in token is in %2.")
+                                                 .arg(webPanel->Url(), tokenFile)}});
     }
 
     StdinConsole console(host);

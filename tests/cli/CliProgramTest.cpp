@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -156,6 +157,12 @@ TEST_F(CliProgram, TheCommandLineIsCheckedBeforeAnythingConnects) {
         {"a name that cannot be a profile", {"../alpha"}, 1, "there is no profile \"../alpha\""},
         {"a new profile", {"--create", "Gamma"}, 0, "Created the profile \"gamma\""},
         {"a profile made twice", {"--create", "gamma"}, 1, "gamma"},
+        {"a web port that is no number", {"--web", "http", "alpha"}, 1, "--web takes [ADDRESS:]PORT"},
+        {"a web address that is no address", {"--web", "nowhere:8080", "alpha"}, 1, "--web takes [ADDRESS:]PORT"},
+        {"a certificate without its key", {"--web", "8080", "--web-cert", "c.pem", "alpha"}, 1, "go together"},
+        {"TLS without the panel", {"--web-cert", "c.pem", "--web-key", "k.pem", "alpha"}, 1, "go together"},
+        {"a certificate that is not there", {"--web", "8080", "--web-cert", "no.pem", "--web-key", "no.pem", "alpha"},
+         1, "no.pem"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,4 +358,47 @@ TEST_F(CliProgram, SetReadsAPasswordFromATerminalWithoutEcho) {
     EXPECT_TRUE(after.c_lflag & ECHO) << "echo is back";
     ::close(typist);
     ::close(terminal);
+}
+
+// The panel's address and the token's file are told at start; the token never is.
+TEST_F(CliProgram, TheWebPanelSaysWhereItIsAndWhereItsTokenIsButNeverTheToken) {
+    const QString tokenFile = folder.filePath("secrets/web-token");
+    Start({"--web", "127.0.0.1:0", "--web-token-file", tokenFile, "alpha"});
+    ASSERT_TRUE(Printed("(BOT) The web panel is at http://127.0.0.1:")) << out.constData();
+    ASSERT_TRUE(Printed(("its sign-in token is in " + tokenFile + ".").toUtf8())) << out.constData();
+    ASSERT_TRUE(Printed("Joined channel: Op Halcyon")) << out.constData();
+    QFile token(tokenFile);
+    EXPECT_EQ(token.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                     QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    ASSERT_TRUE(token.open(QIODevice::ReadOnly));
+    const QByteArray secret = token.readAll().trimmed();
+    EXPECT_EQ(secret.size(), 64);
+    cli.terminate();
+    ASSERT_TRUE(Finished());
+    out += cli.readAllStandardOutput() + cli.readAllStandardError();
+    EXPECT_FALSE(out.contains(secret));
+    QFile log(LogFile::PathFor(ProfileFolder(folder.path(), "alpha"), QDate::currentDate()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(log.readAll().contains(secret));
+}
+
+// The token's usual place is the user's data folder, and only --web makes it.
+TEST_F(CliProgram, OnlyTheWebOptionMakesATokenInTheUsersDataFolder) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", folder.filePath("data"));
+    cli.setProcessEnvironment(environment);
+    const QString tokenFile = folder.filePath("data/Halcyon/web-token");
+
+    Start({"alpha"});
+    ASSERT_TRUE(Printed("Joined channel: Op Halcyon")) << out.constData();
+    EXPECT_FALSE(out.contains("web panel"));
+    cli.terminate();
+    ASSERT_TRUE(Finished());
+    EXPECT_FALSE(QFile::exists(tokenFile));
+
+    out.clear();
+    Start({"--web", "0", "alpha"});
+    ASSERT_TRUE(Printed(("its sign-in token is in " + tokenFile + ".").toUtf8())) << out.constData();
+    EXPECT_TRUE(QFile::exists(tokenFile));
 }

@@ -1,0 +1,538 @@
+#include "support/FakeBattleNet.h"
+#include "support/ScriptedChatServer.h"
+#include "support/Wait.h"
+
+#include "bot/BotHost.h"
+#include "bot/BotSlot.h"
+#include "bot/ProfileLoader.h"
+#include "commands/CommandProcessor.h"
+#include "profiles/IniFile.h"
+#include "profiles/ListFile.h"
+#include "profiles/ProfileName.h"
+#include "profiles/ProfileStore.h"
+#include "web/WebAccess.h"
+#include "web/WebPanel.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HttpReply {
+    int status = 0;
+    QByteArray head;
+    QByteArray body;
+
+    QByteArray Header(const QByteArray& name) const {
+        for (const QByteArray& line : head.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                return line.mid(colon + 1).trimmed();
+        }
+        return {};
+    }
+    QJsonObject Json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+// One HTTP request over a real socket, as raw bytes, read until the server closes.
+HttpReply Http(quint16 port, const QByteArray& request) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(request);
+    QByteArray received;
+    WaitUntil(
+        [&] {
+            received += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        10000);
+    received += socket.readAll();
+    HttpReply reply;
+    const qsizetype end = received.indexOf("\r\n\r\n");
+    reply.head = received.left(end);
+    reply.body = end < 0 ? QByteArray() : received.mid(end + 4);
+    const QList<QByteArray> statusLine = reply.head.left(reply.head.indexOf('\r')).split(' ');
+    reply.status = statusLine.size() > 1 ? statusLine[1].toInt() : 0;
+    return reply;
+}
+
+// The bot of one profile against a scripted server, with the panel in front of it, as
+// halcyon-cli --web runs them.
+class WebPanelTest : public ::testing::Test {
+  protected:
+    WebPanelTest() : net(&server), host(folder.path()), commands(host) {}
+
+    void SetUp() override {
+        net.AddAccount("AlphaBot", "Secret1");
+        QString error;
+        ASSERT_EQ(CreateProfile(folder.path(), "alpha", &error), "alpha") << error.toStdString();
+        const QString settings = SettingsFile(folder.path(), "alpha");
+        for (const auto& [key, value] : {std::pair<const char*, QByteArray>{"Server", server.Address()},
+                                         {"Username", "AlphaBot"},
+                                         {"Password", "Secret1"},
+                                         {"Product", "STAR"},
+                                         {"Verbyte", "D3"},
+                                         {"Channel", "Op Halcyon"}})
+            ASSERT_TRUE(WriteIniValue("Login", key, value, settings));
+        ASSERT_EQ(LoadNewProfile(host, "alpha", &error), 1) << error.toStdString();
+        access.SetToken(Token);
+        options.limits.idleMs = 2000;
+        options.limits.maxConnections = 8;
+    }
+
+    void StartPanel() {
+        panel = std::make_unique<WebPanel>(host, access, options);
+        QString error;
+        ASSERT_TRUE(panel->Listen(&error)) << error.toStdString();
+        port = panel->Port();
+    }
+    void StartBot() {
+        host.ConnectSlot(1, false);
+        ASSERT_TRUE(WaitUntil([&] { return host.Slot(1)->status.state == SlotState::InChannel; }));
+    }
+
+    QByteArray Origin() const { return "http://127.0.0.1:" + QByteArray::number(port); }
+
+    // A request with the host header and, when given, the session's cookie and anti-forgery token.
+    HttpReply Call(const QByteArray& method, const QByteArray& path, const QByteArray& body = {},
+                   const QByteArray& extraHeaders = {}) {
+        QByteArray request =
+            method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+        if (!cookie.isEmpty())
+            request += "Cookie: " + cookie + "\r\n";
+        request += extraHeaders;
+        if (!body.isEmpty() || method == "POST")
+            request +=
+                "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                "\r\n";
+        return Http(port, request + "\r\n" + body);
+    }
+    HttpReply Change(const QByteArray& path, const QJsonObject& body) {
+        return Call("POST", path, QJsonDocument(body).toJson(QJsonDocument::Compact),
+                    "X-Halcyon-Csrf: " + csrf + "\r\nOrigin: " + Origin() + "\r\n");
+    }
+    void SignIn() {
+        const HttpReply reply = Call("POST", "/api/signin", R"({"token":")" + Token + R"("})");
+        ASSERT_EQ(reply.status, 200) << reply.head.constData();
+        const QByteArray setCookie = reply.Header("Set-Cookie");
+        cookie = setCookie.left(setCookie.indexOf(';'));
+        csrf = reply.Json().value("csrf").toString().toLatin1();
+        ASSERT_FALSE(csrf.isEmpty());
+    }
+    QByteArray ListFileText(const char* name) const {
+        QFile file(ProfileFile(folder.path(), "alpha", name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static inline const QByteArray Token = "0123456789abcdef0123456789abcdef0123456789abcdef";
+    QTemporaryDir folder;
+    ScriptedChatServer server;
+    FakeBattleNet net;
+    BotHost host;
+    CommandProcessor commands;
+    WebAccess access;
+    WebPanel::Options options;
+    std::unique_ptr<WebPanel> panel;
+    quint16 port = 0;
+    QByteArray cookie;
+    QByteArray csrf;
+};
+
+} // namespace
+
+TEST_F(WebPanelTest, OnlyTheTokenSignsInAndWrongTokensAreSlowedDown) {
+    StartPanel();
+    EXPECT_EQ(Call("GET", "/api/profiles").status, 401) << "no session";
+    EXPECT_EQ(Call("POST", "/api/signin", R"({"token":"wrong"})").status, 401);
+    EXPECT_EQ(
+        Call("POST", "/api/signin", R"({"token":")" + Token + R"("})", "Origin: http://evil.example\r\n")
+            .status,
+        403)
+        << "a sign-in from another site's page";
+    EXPECT_EQ(Call("GET", "/api/profiles", {}, "Cookie: halcyon_session=made-up\r\n").status, 401);
+
+    SignIn();
+    const HttpReply signIn = Call("POST", "/api/signin", R"({"token":")" + Token + R"("})");
+    const QByteArray setCookie = signIn.Header("Set-Cookie");
+    EXPECT_TRUE(setCookie.contains("; HttpOnly")) << setCookie.constData();
+    EXPECT_TRUE(setCookie.contains("; SameSite=Strict")) << setCookie.constData();
+    EXPECT_FALSE(setCookie.contains("Secure")) << "plain HTTP";
+    EXPECT_FALSE(signIn.body.contains(Token)) << "the token never goes back to the browser";
+
+    const HttpReply profiles = Call("GET", "/api/profiles");
+    ASSERT_EQ(profiles.status, 200);
+    const QJsonObject alpha = profiles.Json().value("profiles").toArray().at(0).toObject();
+    EXPECT_EQ(alpha.value("name").toString(), "alpha");
+    EXPECT_EQ(alpha.value("state").toString(), "offline");
+    // No secret of the profile reaches the page.
+    EXPECT_FALSE(Call("GET", "/api/profiles/1").body.contains("Secret1"));
+
+    // Past the free tries, an address waits before its next token is even looked at.
+    for (int i = 0; i < WebAccess::FreeTries; ++i)
+        EXPECT_EQ(Call("POST", "/api/signin", R"({"token":"wrong"})").status, 401);
+    const HttpReply slowed = Call("POST", "/api/signin", R"({"token":")" + Token + R"("})");
+    EXPECT_EQ(slowed.status, 429);
+    EXPECT_FALSE(slowed.Header("Retry-After").isEmpty());
+    EXPECT_EQ(Call("GET", "/api/profiles").status, 200) << "a session already open goes on";
+}
+
+TEST_F(WebPanelTest, RequestsOutsideTheRulesAreRefused) {
+    options.limits.maxBodyBytes = 4096;
+    options.limits.maxHeadBytes = 4096;
+    StartPanel();
+    SignIn();
+    const QByteArray input = R"({"text":"/master boss"})";
+    const QByteArray port = QByteArray::number(this->port);
+    const struct {
+        const char* what;
+        QByteArray request;
+        int status;
+    } cases[] = {
+        {"a change without the anti-forgery token",
+         "POST /api/profiles/1/input HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nCookie: " + cookie +
+             "\r\nContent-Length: " + QByteArray::number(input.size()) + "\r\n\r\n" + input,
+         403},
+        {"a wrong anti-forgery token",
+         "POST /api/profiles/1/input HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nCookie: " + cookie +
+             "\r\nX-Halcyon-Csrf: " + csrf.left(10) +
+             "\r\nContent-Length: " + QByteArray::number(input.size()) + "\r\n\r\n" + input,
+         403},
+        {"a change from another site's page",
+         "POST /api/profiles/1/input HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nCookie: " + cookie +
+             "\r\nX-Halcyon-Csrf: " + csrf + "\r\nOrigin: http://evil.example\r\nContent-Length: " +
+             QByteArray::number(input.size()) + "\r\n\r\n" + input,
+         403},
+        {"a body over the limit",
+         "POST /api/profiles/1/input HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nCookie: " + cookie +
+             "\r\nX-Halcyon-Csrf: " + csrf + "\r\nContent-Length: 1000000\r\n\r\n" + QByteArray(1000, 'x'),
+         413},
+        {"a head over the limit",
+         "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: " + QByteArray(5000, 'x') + "\r\n\r\n", 431},
+        {"a chunked body",
+         "POST /api/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 411},
+        {"a path up out of the page", "GET /../CMakeLists.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404},
+        {"an encoded path up", "GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404},
+        {"the resource file", "GET /web.qrc HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404},
+        {"a page file by its folder", "GET /page/index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404},
+        {"a double slash", "GET //etc/passwd HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404},
+        {"a profile that is not loaded",
+         "GET /api/profiles/2 HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie + "\r\n\r\n", 404},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Http(this->port, c.request).status, c.status);
+    }
+    // One request a connection: a second one sent along is never read, so it escapes no limit.
+    const HttpReply two =
+        Http(this->port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /panel.js HTTP/1.1\r\n"
+                         "Host: 127.0.0.1\r\nX-Filler: " +
+                             QByteArray(5000, 'x') + "\r\n\r\n");
+    EXPECT_EQ(two.status, 200);
+    EXPECT_FALSE(two.body.contains("HTTP/1.1")) << two.body.right(300).constData();
+    EXPECT_TRUE(host.Slot(1)->userDatabase.isEmpty()) << "no refused change was made";
+    EXPECT_EQ(Change("/api/profiles/1/input", {{"text", "/master boss"}}).status, 200);
+    EXPECT_EQ(host.Slot(1)->userDatabase.Entries(), TextList{"boss 100"});
+    for (const char* page : {"/", "/panel.js", "/panel.css", "/icon.svg"}) {
+        const HttpReply reply = Call("GET", page);
+        EXPECT_EQ(reply.status, 200) << page;
+        EXPECT_FALSE(reply.Header("Content-Security-Policy").isEmpty()) << page;
+    }
+}
+
+TEST_F(WebPanelTest, ListChangesAreSavedAndTheNextJoinFollowsThem) {
+    StartPanel();
+    StartBot();
+    SignIn();
+    const struct {
+        const char* kind;
+        QJsonObject added;
+        const char* file;
+        QByteArray line;
+        QJsonObject removed;
+    } cases[] = {
+        {"users",
+         {{"entry", "bob"}, {"level", "50"}},
+         ListFileName::Database,
+         "bob 50\r\n",
+         {{"entry", "bob"}}},
+        {"banned", {{"entry", "griefer"}}, ListFileName::Banned, "griefer\r\n", {{"entry", "griefer"}}},
+        {"tags", {{"entry", "[zz]"}}, ListFileName::TagBan, "[zz]\r\n", {{"entry", "[zz]"}}},
+        {"phrases",
+         {{"entry", "buy gold"}},
+         ListFileName::Phraseban,
+         "buy gold\r\n",
+         {{"entry", "buy gold"}}},
+        {"locked", {{"entry", "pest"}}, ListFileName::Locked, "pest\r\n", {{"entry", "pest"}}},
+        {"safelist", {{"entry", "friend"}}, ListFileName::Safelist, "friend\r\n", {{"entry", "friend"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QByteArray path = QByteArray("/api/profiles/1/lists/") + c.kind;
+        const HttpReply added = Change(path + "/add", c.added);
+        ASSERT_EQ(added.status, 200) << added.body.constData();
+        EXPECT_TRUE(added.Json().value("changed").toBool());
+        EXPECT_EQ(ListFileText(c.file), c.line);
+        const HttpReply listed = Call("GET", path);
+        EXPECT_EQ(listed.Json().value("total").toInt(), 1) << listed.body.constData();
+        EXPECT_EQ(Change(path + "/remove", c.removed).status, 200);
+        EXPECT_EQ(ListFileText(c.file), "") << "removed and saved";
+    }
+    // Entries that a command line would split or that would add lines are refused.
+    for (const char* entry : {"two words", "line\nbreak", ""})
+        EXPECT_EQ(Change("/api/profiles/1/lists/tags/add", {{"entry", entry}}).status, 400) << entry;
+    EXPECT_EQ(Change("/api/profiles/1/lists/users/add", {{"entry", "ann"}, {"level", "lots"}}).status, 400);
+
+    // A tag ban added in the panel bans the next user who joins with it.
+    ASSERT_EQ(Change("/api/profiles/1/lists/tags/add", {{"entry", "[x]"}}).status, 200);
+    EXPECT_EQ(ListFileText(ListFileName::TagBan), "[x]\r\n");
+    server.Send(0x0F, FakeBattleNet::ChatEvent(0x02, 0, 10, "bad[x]", "RATS 0 0 0 0 0 0 0 0 RATS"));
+    EXPECT_TRUE(WaitUntil([&] { return net.chat.contains("/ban bad[x] Tagban"); }))
+        << net.chat.join('|').constData();
+}
+
+TEST_F(WebPanelTest, TheInputLineRulesAndConnectionDoWhatTheConsoleDoes) {
+    StartPanel();
+    StartBot();
+    SignIn();
+    EXPECT_EQ(Change("/api/profiles/1/input", {{"text", "hello from the panel"}}).status, 200);
+    EXPECT_TRUE(WaitUntil([&] { return net.chat.contains("hello from the panel"); }));
+    EXPECT_EQ(Change("/api/profiles/1/input", {{"text", "//tagban <t>"}}).status, 200);
+    EXPECT_EQ(ListFileText(ListFileName::TagBan), "<t>\r\n");
+
+    const HttpReply rule = Change("/api/profiles/1/rule", {{"name", "floodban"}, {"value", "on"}});
+    EXPECT_EQ(rule.status, 200);
+    EXPECT_TRUE(rule.Json().value("rules").toObject().value("floodban").toBool());
+    EXPECT_EQ(ReadIniValue("Settings", "Flood Ban", SettingsFile(folder.path(), "alpha")), "True");
+    EXPECT_EQ(Change("/api/profiles/1/rule", {{"name", "pingban"}, {"value", "350"}})
+                  .Json()
+                  .value("rules")
+                  .toObject()
+                  .value("pinglimit")
+                  .toInt(),
+              350);
+    EXPECT_EQ(Change("/api/profiles/1/rule", {{"name", "nosuch"}, {"value", "on"}}).status, 400);
+    EXPECT_EQ(Change("/api/profiles/1/trigger", {{"trigger", "#"}}).Json().value("trigger").toString(), "#");
+
+    const HttpReply log = Call("GET", "/api/profiles/1/log");
+    EXPECT_TRUE(log.body.contains("Joined channel: ")) << log.body.left(2000).constData();
+    EXPECT_TRUE(log.body.contains("#ffff00")) << "colours are kept";
+
+    server.Send(0x0F, FakeBattleNet::ChatEvent(0x02, 0, 10, "Visitor", "RATS 0 0 0 0 0 0 0 0 RATS"));
+    EXPECT_TRUE(WaitUntil([&] { return Call("GET", "/api/profiles/1/roster").body.contains("Visitor"); }));
+
+    EXPECT_EQ(Change("/api/profiles/1/disconnect", {}).Json().value("state").toString(), "offline");
+    EXPECT_TRUE(server.WaitForClose());
+    EXPECT_EQ(Change("/api/profiles/1/connect", {}).status, 200);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return server.connections == 2 && host.Slot(1)->status.state == SlotState::InChannel; }));
+
+    // A profile loaded later by a command is on the panel too.
+    QString error;
+    ASSERT_EQ(CreateProfile(folder.path(), "beta", &error), "beta") << error.toStdString();
+    EXPECT_EQ(Change("/api/profiles/1/input", {{"text", "//load beta"}}).status, 200);
+    EXPECT_EQ(Call("GET", "/api/profiles").Json().value("profiles").toArray().size(), 2);
+    EXPECT_TRUE(Call("GET", "/api/profiles/2/log").body.contains("Loaded profile."));
+}
+
+TEST_F(WebPanelTest, TheLiveLogIsPushedToSignedInPagesOfThisPanelOnly) {
+    options.maxLiveClients = 1;
+    StartPanel();
+    StartBot();
+    SignIn();
+    const struct {
+        const char* what;
+        QByteArray cookie;
+        QByteArray origin;
+        bool opens;
+    } cases[] = {
+        {"no session", {}, Origin(), false},
+        {"another site's page", cookie, "http://evil.example", false},
+        {"no origin", cookie, {}, false},
+        {"this panel's page", cookie, Origin(), true},
+        {"one page more than the limit", cookie, Origin(), false},
+    };
+    QWebSocket page;
+    QByteArray pushed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QNetworkRequest request(QUrl("ws://127.0.0.1:" + QString::number(port) + "/api/live"));
+        if (!c.cookie.isEmpty())
+            request.setRawHeader("Cookie", c.cookie);
+        if (!c.origin.isEmpty())
+            request.setRawHeader("Origin", c.origin);
+        auto* socket = c.opens ? &page : new QWebSocket;
+        QObject::connect(socket, &QWebSocket::textMessageReceived,
+                         [&](const QString& m) { pushed += m.toUtf8(); });
+        socket->open(request);
+        if (c.opens) {
+            ASSERT_TRUE(WaitUntil([&] { return page.state() == QAbstractSocket::ConnectedState; }));
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return socket->state() == QAbstractSocket::UnconnectedState; }));
+            EXPECT_NE(socket->state(), QAbstractSocket::ConnectedState);
+            delete socket;
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return panel->LiveClients() == 1; }));
+    server.Send(0x0F, FakeBattleNet::ChatEvent(0x12, 0, 0, {}, "Pushed from the server"));
+    ASSERT_TRUE(WaitUntil([&] { return pushed.contains("Pushed from the server"); })) << pushed.constData();
+    EXPECT_TRUE(pushed.contains("\"#80c8ff\"")) << "the server's information keeps its colour";
+    // The lines on opening and the pushed ones are numbered alike, so the page joins them.
+    const qint64 last = Call("GET", "/api/profiles/1/log").Json().value("last").toInteger();
+    const qsizetype at = pushed.indexOf("Pushed from the server");
+    const qsizetype numberAt = pushed.lastIndexOf("\"n\":", at);
+    ASSERT_GE(numberAt, 0) << pushed.constData();
+    EXPECT_EQ(pushed.mid(numberAt + 4, pushed.indexOf(',', numberAt) - numberAt - 4).toLongLong(), last);
+    EXPECT_TRUE(WaitUntil([&] { return pushed.contains("\"type\":\"profiles\""); })) << "and the status";
+
+    // Signing out ends the session and its live page.
+    EXPECT_EQ(Change("/api/signout", {}).status, 200);
+    EXPECT_TRUE(WaitUntil([&] { return page.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(panel->LiveClients(), 0);
+    EXPECT_EQ(Call("GET", "/api/profiles").status, 401);
+}
+
+TEST_F(WebPanelTest, APageThatDoesNotReadIsDroppedWhileTheBotGoesOn) {
+    options.maxUnsentBytes = 64 * 1024;
+    StartPanel();
+    StartBot();
+    SignIn();
+    // A WebSocket client that shakes hands, then reads nothing more.
+    QTcpSocket stalled;
+    stalled.setReadBufferSize(1);
+    stalled.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(stalled.waitForConnected(5000));
+    stalled.write(
+        "GET /api/live HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+        "Sec-WebSocket-Version: 13\r\nOrigin: " +
+        Origin() + "\r\nCookie: " + cookie + "\r\n\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return panel->LiveClients() == 1; }));
+
+    // Lines of a busy channel, until the page is so far behind that it is let go.
+    const QString filler(1500, QLatin1Char('z'));
+    for (int round = 0; round < 400 && panel->LiveClients() > 0; ++round) {
+        for (int i = 0; i < 200; ++i)
+            host.WriteLog(1, {{LogColour::White, filler}});
+        WaitUntil([] { return false; }, 20);
+    }
+    EXPECT_EQ(panel->LiveClients(), 0);
+
+    // The bot kept working all along.
+    server.Send(0x0F, FakeBattleNet::ChatEvent(0x05, 0, 0, "Nobody", "?trigger"));
+    ASSERT_EQ(Change("/api/profiles/1/lists/tags/add", {{"entry", "[late]"}}).status, 200);
+    server.Send(0x0F, FakeBattleNet::ChatEvent(0x02, 0, 10, "x[late]", "RATS 0 0 0 0 0 0 0 0 RATS"));
+    EXPECT_TRUE(WaitUntil([&] { return net.chat.contains("/ban x[late] Tagban"); }));
+}
+
+TEST_F(WebPanelTest, ConnectionsAreCountedAndIdleOnesDropped) {
+    options.limits.maxConnections = 3;
+    options.limits.idleMs = 300;
+    StartPanel();
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(idle.back()->waitForConnected(5000));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return panel->OpenConnections() == 3; }));
+    QTcpSocket extra;
+    extra.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(WaitUntil([&] { return extra.state() == QAbstractSocket::UnconnectedState; }))
+        << "one too many";
+    // Connections that say nothing are let go.
+    EXPECT_TRUE(WaitUntil([&] {
+        return std::all_of(idle.begin(), idle.end(),
+                           [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+    }));
+    EXPECT_TRUE(WaitUntil([&] { return panel->OpenConnections() == 0; }));
+    EXPECT_EQ(Http(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").status, 200) << "room again";
+}
+
+TEST_F(WebPanelTest, ARequestThatTricklesInIsCutOff) {
+    options.limits.idleMs = 2000;
+    options.limits.requestMs = 400;
+    StartPanel();
+    QTcpSocket slow;
+    slow.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(slow.waitForConnected(5000));
+    // A byte now and then keeps the connection from being idle, not from its deadline.
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] { slow.write("X"); });
+    trickle.start(50);
+    slow.write("GET / HTTP/1.1\r\nX-Slow: ");
+    EXPECT_TRUE(WaitUntil([&] { return slow.state() == QAbstractSocket::UnconnectedState; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return panel->OpenConnections() == 0; }));
+}
+
+TEST_F(WebPanelTest, UnderTlsThePageAndTheCookieGoOverTlsOnly) {
+    const QString cert = folder.filePath("cert.pem"), key = folder.filePath("key.pem");
+    QProcess openssl;
+    openssl.start("openssl",
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                   "-days", "1", "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert});
+    ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0)
+        << openssl.readAllStandardError().constData();
+    QSslConfiguration tls;
+    ASSERT_EQ(LoadTlsIdentity(cert, key, &tls), QString());
+    EXPECT_FALSE(LoadTlsIdentity(key, key, &tls).isEmpty()) << "a key is no certificate";
+    EXPECT_FALSE(LoadTlsIdentity(cert, cert, &tls).isEmpty()) << "a certificate is no key";
+    ASSERT_EQ(LoadTlsIdentity(cert, key, &tls), QString());
+    options.tls = tls;
+    StartPanel();
+    EXPECT_TRUE(panel->Url().startsWith("https://127.0.0.1:"));
+
+    auto call = [&](const QByteArray& request) {
+        QSslSocket socket;
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket.connectToHostEncrypted("127.0.0.1", port);
+        QByteArray received;
+        // The server runs on this thread: wait in the event loop, not in the socket.
+        if (!WaitUntil([&] { return socket.isEncrypted(); }, 10000))
+            return received;
+        socket.write(request);
+        WaitUntil(
+            [&] {
+                received += socket.readAll();
+                return socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            10000);
+        return received + socket.readAll();
+    };
+    EXPECT_TRUE(call("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startsWith("HTTP/1.1 200"));
+    const QByteArray body = R"({"token":")" + Token + R"("})";
+    const QByteArray signIn = call("POST /api/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                   QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    EXPECT_TRUE(signIn.startsWith("HTTP/1.1 200")) << signIn.constData();
+    EXPECT_TRUE(signIn.contains("; Secure")) << signIn.constData();
+    EXPECT_TRUE(signIn.contains("Strict-Transport-Security")) << signIn.constData();
+    // Plain HTTP on the TLS port gets no page.
+    EXPECT_FALSE(Http(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").head.contains("200"));
+
+    // The live log over TLS, for the page of this panel's https origin.
+    const qsizetype cookieAt = signIn.indexOf("halcyon_session=");
+    const QByteArray session = signIn.mid(cookieAt, signIn.indexOf(';', cookieAt) - cookieAt);
+    QWebSocket page;
+    QObject::connect(&page, &QWebSocket::sslErrors, &page, [&] { page.ignoreSslErrors(); });
+    QByteArray pushed;
+    QObject::connect(&page, &QWebSocket::textMessageReceived, [&](const QString& m) { pushed += m.toUtf8(); });
+    QNetworkRequest request(QUrl("wss://127.0.0.1:" + QString::number(port) + "/api/live"));
+    request.setRawHeader("Cookie", session);
+    request.setRawHeader("Origin", "https://127.0.0.1:" + QByteArray::number(port));
+    page.open(request);
+    ASSERT_TRUE(WaitUntil([&] { return panel->LiveClients() == 1; }));
+    host.WriteLog(1, {{LogColour::Green, "A line over TLS"}});
+    EXPECT_TRUE(WaitUntil([&] { return pushed.contains("A line over TLS"); })) << pushed.constData();
+}
