@@ -22,12 +22,16 @@
 #include "profiles/ProfileName.h"
 #include "profiles/ProfileStore.h"
 #include "ui/MainWindow.h"
+#include "web/WebAccess.h"
+#include "web/WebPanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QNetworkRequest>
 #include <QTcpSocket>
+#include <QWebSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -130,6 +134,34 @@ int Read(quint16 port) {
     return qApp->exec();
 }
 
+// The page child: signs in to the program's web panel as a browser does and keeps its live log
+// open, reading whatever it is pushed, until it is ended.
+int Page(quint16 port, const QByteArray& token) {
+    QTcpSocket http;
+    http.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!http.waitForConnected(5000))
+        return 1;
+    const QByteArray body = "{\"token\":\"" + token + "\"}";
+    const QByteArray origin = "http://127.0.0.1:" + QByteArray::number(port);
+    http.write("POST /api/signin HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nOrigin: " + origin +
+               "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+               "\r\n\r\n" + body);
+    QByteArray reply;
+    while (!reply.contains("\r\n\r\n") && http.waitForReadyRead(5000))
+        reply += http.readAll();
+    const qsizetype at = reply.indexOf("halcyon_session=");
+    if (at < 0)
+        return 1;
+    const QByteArray cookie = reply.mid(at, reply.indexOf(';', at) - at);
+    QWebSocket page;
+    QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/live").arg(port)));
+    request.setRawHeader("Cookie", cookie);
+    request.setRawHeader("Origin", origin);
+    QObject::connect(&page, &QWebSocket::textMessageReceived, [](const QString&) {});
+    page.open(request);
+    return qApp->exec();
+}
+
 // Starts the server child; returns its ports for the program and for the reader.
 std::pair<quint16, quint16> StartServer(QProcess& child, int seconds) {
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), QString::number(seconds)});
@@ -156,7 +188,7 @@ double PerThousandEvents(double cpuSeconds, int seconds = Seconds) {
 // The whole program on one flooded profile; with hidden, another profile's tab is on show; with
 // talk, the log shows the channel's talk; with longRun, the long case's phases are measured and
 // its tab is hidden from LongHiddenFrom on.
-Reading Program(bool hidden, bool talk, bool longRun = false) {
+Reading Program(bool hidden, bool talk, bool longRun = false, bool panel = false) {
     const int seconds = longRun ? LongSeconds : Seconds;
     QProcess child;
     const auto [port, readerPort] = StartServer(child, seconds);
@@ -202,6 +234,21 @@ Reading Program(bool hidden, bool talk, bool longRun = false) {
     slot->phraseBans.Assign(phrases);
     slot->userDatabase.Assign(users);
     slot->lockedNames.Assign(locked);
+    // The web panel, with one page signed in and reading its live log.
+    WebAccess access;
+    const QByteArray token = QByteArray(32, 'k');
+    access.SetToken(token);
+    std::unique_ptr<WebPanel> web;
+    QProcess page;
+    if (panel) {
+        web = std::make_unique<WebPanel>(host, access, WebPanel::Options{});
+        if (!web->Listen(&error))
+            qFatal("The web panel did not listen.");
+        page.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--page"), QString::number(web->Port()), QString::fromLatin1(token)});
+        if (!QTest::qWaitFor([&] { return web->LiveClients() == 1; }, 10000))
+            qFatal("The page never went live.");
+    }
     host.MenuConnect();
     if (hidden || longRun) {
         CreateProfile(dir.path(), QStringLiteral("quiet"), &error);
@@ -249,6 +296,8 @@ Reading Program(bool hidden, bool talk, bool longRun = false) {
         qFatal("The reader never saw the end of the flood.");
     child.kill();
     child.waitForFinished();
+    page.kill();
+    page.waitForFinished();
     // Nothing lost: everyone who joined was counted and got a line (less the few already sent),
     // and everyone left again.
     Reading reading{PerThousandEvents(cpu, seconds), PerThousandEvents(readerMs / 1000, seconds),
@@ -278,6 +327,10 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc >= 4 && std::strcmp(argv[1], "--page") == 0) {
+        QCoreApplication app(argc, argv);
+        return Page(quint16(QByteArray(argv[2]).toUInt()), argv[3]);
+    }
     if (argc >= 3 && std::strcmp(argv[1], "--read") == 0) {
         QApplication app(argc, argv);
         return Read(quint16(QByteArray(argv[2]).toUInt()));
@@ -286,17 +339,18 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const int rounds = qEnvironmentVariableIsSet("FLOOD_ROUNDS") ? qEnvironmentVariableIntValue("FLOOD_ROUNDS") : 7;
 
-    enum Case { OnShow, Hidden, TalkOnShow, Cases };
-    const char* const names[Cases] = {"BM_ProgramTabOnShow", "BM_ProgramTabHidden", "BM_ProgramTabOnShowWithTalk"};
-    // FLOOD_CASE=shown, hidden, talk or long: that case alone.
+    enum Case { OnShow, Hidden, TalkOnShow, PanelOnShow, Cases };
+    const char* const names[Cases] = {"BM_ProgramTabOnShow", "BM_ProgramTabHidden", "BM_ProgramTabOnShowWithTalk",
+                                      "BM_ProgramTabOnShowWithWebPage"};
+    // FLOOD_CASE=shown, hidden, talk, web or long: that case alone.
     const QByteArray only = qgetenv("FLOOD_CASE");
-    const char* const caseNames[Cases] = {"shown", "hidden", "talk"};
+    const char* const caseNames[Cases] = {"shown", "hidden", "talk", "web"};
     std::vector<Reading> readings[Cases];
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < Cases; ++i) {
             const int c = (round + i) % Cases; // each case goes first in turn
             if (only.isEmpty() || only == caseNames[c])
-                readings[c].push_back(Program(c == Hidden, c == TalkOnShow));
+                readings[c].push_back(Program(c == Hidden, c == TalkOnShow, false, c == PanelOnShow));
         }
     }
 
