@@ -32,9 +32,9 @@ void MakeProfiles(const QString& program) {
 // Whether a path below the program folder is one of a profile's files or folders, its logs included.
 bool BelongsToAProfile(const QString& relative) {
     const QStringList parts = relative.split(u'/');
-    if (parts == QStringList{QStringLiteral("profileTabs")})
+    if (parts == QStringList{QStringLiteral("Profiles")})
         return true;
-    if (parts.size() < 2 || parts[0] != QLatin1String("profileTabs") || parts.size() > 4)
+    if (parts.size() < 2 || parts[0] != QLatin1String("Profiles") || parts.size() > 4)
         return false;
     // Deeper than a profile's own files, only its logs.
     if (parts.size() == 4 && parts[2] != QLatin1String("Logs"))
