@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     REQUIRE(friendBytes <= n);
     const ClanInvitation invitation = ReadClanInvitation(message);
     REQUIRE(invitation.clanName.size() + invitation.inviter.size() <= n);
+    REQUIRE(ReadUniqueName(message).size() <= n);
     const QByteArray realmName = ReadFirstRealmName(message);
     REQUIRE(realmName.size() <= n && !realmName.contains('\0'));
     const RealmLogonReply realm = ReadRealmLogonReply(message);

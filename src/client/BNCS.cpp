@@ -364,6 +364,7 @@ void BNCS::Dispatch(QByteArrayView frame) {
     case 0x65: Handle0x65(message); break;
     case 0x77: Handle0x77(message); break;
     case 0x79: Handle0x79(message); break;
-    default: break; // 0x0A and everything unknown: nothing to do
+    case 0x0A: UniqueName = ReadUniqueName(message); break;
+    default: break; // everything unknown: nothing to do
     }
 }

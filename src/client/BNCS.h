@@ -27,6 +27,7 @@ public:
     // Properties, all empty, false or 0 at creation.
     QByteArray PingType;       // "Normal", "0ms", "-1ms" or "Plug"
     QByteArray CurrentChannel; // set by the client right after JoinedChannel
+    QByteArray UniqueName;     // the account's name in chat, as the server answered entering it
     QByteArray ProxyIP;
     QByteArray ProxyPort;
     QByteArray Username;

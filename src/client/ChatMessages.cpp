@@ -114,6 +114,11 @@ QByteArray ReadFirstRealmName(QByteArrayView message) {
     return StringAt(message, &at);
 }
 
+QByteArray ReadUniqueName(QByteArrayView message) {
+    qsizetype at = HeaderSize;
+    return StringAt(message, &at);
+}
+
 RealmLogonReply ReadRealmLogonReply(QByteArrayView message) {
     RealmLogonReply reply;
     if (message.size() <= 12) {

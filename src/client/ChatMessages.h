@@ -65,8 +65,11 @@ struct ClanInvitation {
 };
 ClanInvitation ReadClanInvitation(QByteArrayView message);
 
-// The realm list (0x40): the first realm's name, as far as six bytes go.
+// The realm list (0x40): the first realm's name, to its zero byte.
 QByteArray ReadFirstRealmName(QByteArrayView message);
+// The answer to entering chat (0x0A): the name the server gives the account there ("name#2" when
+// the account is logged on twice).
+QByteArray ReadUniqueName(QByteArrayView message);
 
 // The realm logon reply (0x3E). A short reply holds only a status; a long one the realm's
 // address and the blocks that the realm logon sends back.

@@ -12,9 +12,11 @@ QByteArray Reason(const Command& c, const char* otherwise) { return c.rest ? ' '
 
 bool Same(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-// Nobody kicks or bans the bot itself, nor a user with as much access as the speaker or more.
+// Nobody kicks or bans the bot itself (by its account or by the name the server gave it in chat),
+// nor a user with as much access as the speaker or more.
 bool WithinReach(const Command& c, const QByteArray& name) {
-    if (Same(name, c.slot.bncs.Username))
+    const BNCS& bot = c.slot.bncs;
+    if (Same(name, bot.Username) || (!bot.UniqueName.isEmpty() && Same(name, bot.UniqueName)))
         return false;
     const std::optional<int> level = c.slot.userDatabase.LevelOf(name);
     return !level || *level < c.access;

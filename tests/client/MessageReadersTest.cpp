@@ -52,6 +52,8 @@ TEST(ChatMessageReaders, ReadWholeMessages) {
     EXPECT_EQ(ReadFirstRealmName(Chat(0x40, QByteArray(12, '\0') + QByteArray("Northrend\0Realm\0", 16))), "Northrend");
     EXPECT_EQ(ReadFirstRealmName(Chat(0x40, QByteArray(12, '\0') + QByteArray("Asia\0A realm\0", 14))), "Asia");
     EXPECT_EQ(ReadFirstRealmName(Chat(0x40, QByteArray(12, '\0') + "Unended")), "Unended");
+    EXPECT_EQ(ReadUniqueName(Chat(0x0A, QByteArray("bot#2\0STAR\0bot\0", 15))), "bot#2");
+    EXPECT_EQ(ReadUniqueName(Chat(0x0A, {})), "");
 
     const RealmLogonReply refused = ReadRealmLogonReply(Chat(0x3E, MakeDWORD(1) + MakeDWORD(qint32(0x80000002))));
     EXPECT_FALSE(refused.full);

@@ -106,7 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
 // a wildcard also passes over the safelist, which a named kick or ban does not.
 TEST_F(CommandTest, KicksAndBansReachOnlyUsersBelowTheSpeaker) {
     slot->roster.Clear();
-    for (const char* user : {"Owner", "op", "Kicker", "SafeGuy", "HalcyonBot", "carol"})
+    // The server names the bot in chat as it does an account logged on twice.
+    server.Send(0x0A, QByteArray("HalcyonBot#2\0RATS\0HalcyonBot\0", 29));
+    Barrier();
+    ASSERT_EQ(slot->bncs.UniqueName, "HalcyonBot#2");
+    for (const char* user : {"Owner", "op", "Kicker", "SafeGuy", "HalcyonBot", "carol", "HalcyonBot#2"})
         slot->roster.Add(user, 0);
     slot->safelist.Assign({"safeguy"});
     const QByteArray refused = "You cannot kick or ban a user with the same or more access than you!";
@@ -121,6 +125,7 @@ TEST_F(CommandTest, KicksAndBansReachOnlyUsersBelowTheSpeaker) {
         {"Op", "!ipban Owner spam", {refused}},
         {"Owner", "!ban halcyonbot", {refused}},
         {"Owner", "!kick HalcyonBot", {refused}},
+        {"Owner", "!ban halcyonbot#2", {refused}},
         {"Op", "!ban Kicker", {"/ban kicker Banned"}},
         {"Op", "!kick SafeGuy", {"/kick safeguy Kicked"}},
         {"Op", "!ban *", {"/ban Kicker Wildcard - Banned", "/ban carol Wildcard - Banned"}},
