@@ -1,3 +1,4 @@
+#include "support/TestBot.h"
 #include "support/FakeBattleNet.h"
 #include "support/LogTexts.h"
 #include "support/ScriptedChatServer.h"
@@ -28,11 +29,7 @@ protected:
     int AddBot(const QByteArray& name, const QByteArray& address) {
         QString error;
         EXPECT_EQ(CreateProfile(dir.path(), name, &error), name);
-        const QString settings = SettingsFile(dir.path(), name);
-        for (const auto& [key, value] : {std::pair<const char*, QByteArray>{"Server", address}, {"Username", "HalcyonBot"},
-                                         {"Password", "Secret1"}, {"Product", "STAR"}, {"Verbyte", "D3"},
-                                         {"Channel", "Op Halcyon"}})
-            EXPECT_TRUE(WriteIniValue("Login", key, value, settings));
+        EXPECT_TRUE(PointProfileAt(SettingsFile(dir.path(), name), address));
         return LoadNewProfile(host, name);
     }
     int Said(int slot, const QString& text) const {

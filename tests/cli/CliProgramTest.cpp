@@ -1,3 +1,4 @@
+#include "support/TestBot.h"
 #include "support/FakeBattleNet.h"
 #include "support/ScriptedChatServer.h"
 #include "support/Wait.h"
@@ -39,14 +40,7 @@ protected:
             bot.net.AddAccount(bot.account, "Secret1");
             QString error;
             EXPECT_EQ(CreateProfile(folder.path(), bot.profile, &error), bot.profile) << error.toStdString();
-            const QString settings = SettingsFile(folder.path(), bot.profile);
-            for (const auto& [key, value] : {std::pair<const char*, QByteArray>{"Server", bot.server.Address()},
-                                             {"Username", bot.account},
-                                             {"Password", "Secret1"},
-                                             {"Product", "STAR"},
-                                             {"Verbyte", "D3"},
-                                             {"Channel", "Op Halcyon"}})
-                EXPECT_TRUE(WriteIniValue("Login", key, value, settings));
+            EXPECT_TRUE(PointProfileAt(SettingsFile(folder.path(), bot.profile), bot.server.Address(), bot.account));
         }
         QObject::connect(&cli, &QProcess::readyReadStandardOutput, [this] { out += cli.readAllStandardOutput(); });
     }

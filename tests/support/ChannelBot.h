@@ -27,14 +27,7 @@ protected:
         bnet.AddAccount("HalcyonBot", "Secret1");
         QString error;
         EXPECT_EQ(CreateProfile(dir.path(), "alpha", &error), "alpha") << error.toStdString();
-        const QString settings = SettingsFile(dir.path(), "alpha");
-        for (const auto& [key, value] : {std::pair<const char*, QByteArray>{"Server", server.Address()},
-                                         {"Username", "HalcyonBot"},
-                                         {"Password", "Secret1"},
-                                         {"Product", "STAR"},
-                                         {"Verbyte", "D3"},
-                                         {"Channel", "Op Halcyon"}})
-            EXPECT_TRUE(WriteIniValue("Login", key, value, settings));
+        EXPECT_TRUE(PointProfileAt(SettingsFile(dir.path(), "alpha"), server.Address()));
     }
 
     void SetUp() override {

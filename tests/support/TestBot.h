@@ -5,6 +5,7 @@
 
 #include "client/BNCS.h"
 #include "packet/Conversions.h"
+#include "profiles/IniFile.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,21 @@ inline void SetUpTestBot(BNCS& client, const ScriptedChatServer& server, const Q
     client.Verbyte = "D3";
     client.Channel = "Op Halcyon";
     client.PingType = "Normal";
+}
+
+// A profile's logon settings pointed at a scripted server, as its setup would leave them; false when
+// a key could not be written.
+inline bool PointProfileAt(const QString& settings, const QByteArray& address,
+                           const QByteArray& username = "HalcyonBot") {
+    bool written = true;
+    for (const auto& [key, value] : {std::pair<const char*, QByteArray>{"Server", address},
+                                     {"Username", username},
+                                     {"Password", "Secret1"},
+                                     {"Product", "STAR"},
+                                     {"Verbyte", "D3"},
+                                     {"Channel", "Op Halcyon"}})
+        written = WriteIniValue("Login", key, value, settings) && written;
+    return written;
 }
 
 // The client answers a keep-alive at once and in order: once the answer is back, everything sent to

@@ -25,10 +25,7 @@ protected:
         ASSERT_TRUE(send);
         QString error;
         ASSERT_EQ(CreateProfile(folder.path(), "alpha", &error), "alpha");
-        for (const auto& [key, value] : {std::pair<const char*, QByteArray>{"Server", server.Address()},
-                                         {"Username", "HalcyonBot"}, {"Password", "Secret1"},
-                                         {"Product", "STAR"}, {"Verbyte", "D3"}, {"Channel", "Op Halcyon"}})
-            ASSERT_TRUE(WriteIniValue("Login", key, value, Settings("alpha")));
+        ASSERT_TRUE(PointProfileAt(Settings("alpha"), server.Address()));
     }
 
     void LoadAndConnect() {

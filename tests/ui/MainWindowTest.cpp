@@ -378,17 +378,6 @@ struct ChatService {
     FakeBattleNet bnet{&server};
 };
 
-// Points a profile's logon at a server.
-void PointAt(const QString& settings, const ChatService& service) {
-    for (const auto& [key, value] : {std::pair<const char*, QByteArray>{"Server", service.server.Address()},
-                                     {"Username", "HalcyonBot"},
-                                     {"Password", "Secret1"},
-                                     {"Product", "STAR"},
-                                     {"Verbyte", "D3"},
-                                     {"Channel", "Op Halcyon"}})
-        EXPECT_TRUE(WriteIniValue("Login", key, value, settings));
-}
-
 } // namespace
 
 // Two bots, each on its own server, connected and disconnected from the menus: every step shows on
@@ -406,8 +395,8 @@ TEST_F(UiTest, TabsTitleAndTrayShowWhereEachBotStands) {
     ASSERT_EQ(CreateAndLoad("alpha"), 1);
     EXPECT_EQ(tray->toolTip(), "Halcyon: 0 of 1 bot in its channel");
     ASSERT_EQ(CreateAndLoad("beta"), 2);
-    PointAt(Settings("alpha"), services[0]);
-    PointAt(Settings("beta"), services[1]);
+    EXPECT_TRUE(PointProfileAt(Settings("alpha"), services[0].server.Address()));
+    EXPECT_TRUE(PointProfileAt(Settings("beta"), services[1].server.Address()));
 
     // What each tab showed at each change of its slot's status, and the icon of each state.
     QStringList shown[2];
@@ -417,8 +406,9 @@ TEST_F(UiTest, TabsTitleAndTrayShowWhereEachBotStands) {
         shown[slot - 1] << tip;
         const QString state = tip.section(':', 0, 0);
         const QImage icon = tabs->tabIcon(slot - 1).pixmap(16).toImage();
-        if (icons.contains(state))
+        if (icons.contains(state)) {
             EXPECT_EQ(icons[state], icon) << state.toStdString();
+        }
         icons.insert(state, icon);
     };
     look(1);
@@ -476,7 +466,7 @@ TEST_F(UiTest, TheChannelListShowsTheOperatorAndTheProductOfEachUser) {
     ChatService service;
     service.bnet.channelUsers = {{"ann", "PXES 0 0", 0, 31}};
     ASSERT_EQ(CreateAndLoad("alpha"), 1);
-    PointAt(Settings("alpha"), service);
+    EXPECT_TRUE(PointProfileAt(Settings("alpha"), service.server.Address()));
     Trigger("connectAction");
     ASSERT_TRUE(WaitUntil([&] { return host.Slot(1)->roster.rowCount() == 2; }));
     KeepAliveBarrier(service.server);
@@ -523,7 +513,7 @@ TEST(ReopenTest, AWindowOpensTheProfilesOfTheLastOneUnlessTurnedOff) {
         QString error;
         ASSERT_EQ(CreateProfile(folder.path(), name, &error), name) << error.toStdString();
     }
-    PointAt(SettingsFile(folder.path(), "beta"), service);
+    EXPECT_TRUE(PointProfileAt(SettingsFile(folder.path(), "beta"), service.server.Address()));
 
     {
         BotHost host(folder.path());

@@ -1,3 +1,4 @@
+#include "support/TestBot.h"
 #include "support/FakeBattleNet.h"
 #include "support/ScriptedChatServer.h"
 #include "support/Wait.h"
@@ -79,14 +80,7 @@ class WebPanelTest : public ::testing::Test {
         net.AddAccount("AlphaBot", "Secret1");
         QString error;
         ASSERT_EQ(CreateProfile(folder.path(), "alpha", &error), "alpha") << error.toStdString();
-        const QString settings = SettingsFile(folder.path(), "alpha");
-        for (const auto& [key, value] : {std::pair<const char*, QByteArray>{"Server", server.Address()},
-                                         {"Username", "AlphaBot"},
-                                         {"Password", "Secret1"},
-                                         {"Product", "STAR"},
-                                         {"Verbyte", "D3"},
-                                         {"Channel", "Op Halcyon"}})
-            ASSERT_TRUE(WriteIniValue("Login", key, value, settings));
+        ASSERT_TRUE(PointProfileAt(SettingsFile(folder.path(), "alpha"), server.Address(), "AlphaBot"));
         ASSERT_EQ(LoadNewProfile(host, "alpha", &error), 1) << error.toStdString();
         access.SetToken(Token);
         options.limits.idleMs = 2000;
