@@ -33,12 +33,15 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QTest>
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <sched.h>
+#include <signal.h>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -162,11 +165,48 @@ int Page(quint16 port, const QByteArray& token) {
     return qApp->exec();
 }
 
+// A child of the bench, started detached with its output in a file: a QProcess would have the
+// program watch its pipes and its end at every turn of the event loop, a cost that the program
+// itself never has and the reader does not pay.
+class Child {
+public:
+    explicit Child(const QStringList& arguments) {
+        m_output.open();
+        QProcess process;
+        process.setProgram(QCoreApplication::applicationFilePath());
+        process.setArguments(arguments);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardOutputFile(m_output.fileName());
+        if (!process.startDetached(&m_pid))
+            qFatal("A child of the bench did not start.");
+    }
+    ~Child() { Stop(); }
+    void Stop() {
+        if (m_pid > 0)
+            ::kill(pid_t(m_pid), SIGKILL);
+        m_pid = 0;
+    }
+    // Its first line, once it is whole.
+    QByteArray FirstLine(int timeoutMs) {
+        QByteArray line;
+        (void)QTest::qWaitFor(
+            [&] {
+                m_output.seek(0);
+                line = m_output.readAll();
+                return line.contains('\n');
+            },
+            timeoutMs);
+        return line.left(line.indexOf('\n'));
+    }
+
+private:
+    QTemporaryFile m_output;
+    qint64 m_pid = 0;
+};
+
 // Starts the server child; returns its ports for the program and for the reader.
-std::pair<quint16, quint16> StartServer(QProcess& child, int seconds) {
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), QString::number(seconds)});
-    child.waitForReadyRead(10000);
-    const QList<QByteArray> ports = child.readLine().trimmed().split(' ');
+std::pair<quint16, quint16> StartServer(Child& child) {
+    const QList<QByteArray> ports = child.FirstLine(10000).trimmed().split(' ');
     if (ports.size() != 2)
         qFatal("The server did not start.");
     return {quint16(ports[0].toUInt()), quint16(ports[1].toUInt())};
@@ -190,10 +230,9 @@ double PerThousandEvents(double cpuSeconds, int seconds = Seconds) {
 // its tab is hidden from LongHiddenFrom on.
 Reading Program(bool hidden, bool talk, bool longRun = false, bool panel = false) {
     const int seconds = longRun ? LongSeconds : Seconds;
-    QProcess child;
-    const auto [port, readerPort] = StartServer(child, seconds);
-    QProcess reader;
-    reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read"), QString::number(readerPort)});
+    Child child({QStringLiteral("--serve"), QString::number(seconds)});
+    const auto [port, readerPort] = StartServer(child);
+    Child reader({QStringLiteral("--read"), QString::number(readerPort)});
     QTemporaryDir dir;
     BotHost host(dir.path());
     CommandProcessor commands(host);
@@ -239,13 +278,13 @@ Reading Program(bool hidden, bool talk, bool longRun = false, bool panel = false
     const QByteArray token = QByteArray(32, 'k');
     access.SetToken(token);
     std::unique_ptr<WebPanel> web;
-    QProcess page;
+    std::unique_ptr<Child> page;
     if (panel) {
         web = std::make_unique<WebPanel>(host, access, WebPanel::Options{});
         if (!web->Listen(&error))
             qFatal("The web panel did not listen.");
-        page.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--page"), QString::number(web->Port()), QString::fromLatin1(token)});
+        page = std::make_unique<Child>(
+            QStringList{QStringLiteral("--page"), QString::number(web->Port()), QString::fromLatin1(token)});
         if (!QTest::qWaitFor([&] { return web->LiveClients() == 1; }, 10000))
             qFatal("The page never went live.");
     }
@@ -289,15 +328,12 @@ Reading Program(bool hidden, bool talk, bool longRun = false, bool panel = false
     // The last counting window closes, and with it the last joiners' lines are queued.
     if (!QTest::qWaitFor([&] { return !slot->massJoinTimer.isActive(); }))
         qFatal("The last counting window never closed.");
-    reader.waitForFinished(10000);
     bool read = false;
-    const double readerMs = reader.readAllStandardOutput().trimmed().toDouble(&read);
+    const double readerMs = reader.FirstLine(10000).trimmed().toDouble(&read);
     if (!read)
         qFatal("The reader never saw the end of the flood.");
-    child.kill();
-    child.waitForFinished();
-    page.kill();
-    page.waitForFinished();
+    child.Stop();
+    page.reset();
     // Nothing lost: everyone who joined was counted and got a line (less the few already sent),
     // and everyone left again.
     Reading reading{PerThousandEvents(cpu, seconds), PerThousandEvents(readerMs / 1000, seconds),
@@ -307,6 +343,31 @@ Reading Program(bool hidden, bool talk, bool longRun = false, bool panel = false
             reading.phaseMs.push_back(PerThousandEvents(cpuAt[size_t(phase.to)] - cpuAt[size_t(phase.from)],
                                                         phase.to - phase.from));
     return reading;
+}
+
+// The server on a core of its own, the program and the reader on another, together: each round's
+// program and reader then wake on the same core, in the same state of its caches and clock, which
+// they otherwise do not, and the ratio of a round varies by half from one round to the next.
+constexpr int ServerCore = 0;
+int LastCore() {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    if (sched_getaffinity(0, sizeof(all), &all) != 0)
+        return 0;
+    for (int core = CPU_SETSIZE - 1; core > 0; --core)
+        if (CPU_ISSET(core, &all))
+            return core;
+    return 0;
+}
+const int ReceiverCore = LastCore();
+
+void PinToCore(int core) {
+    if (qEnvironmentVariableIsSet("FLOOD_UNPINNED"))
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    sched_setaffinity(0, sizeof(set), &set);
 }
 
 double Median(std::vector<double> values) {
@@ -321,7 +382,9 @@ double Median(std::vector<double> values) {
 // drifts. So the three cases run in rounds, one after the other, and each ratio is the median of
 // the rounds' own ratios: a case is only ever compared with a baseline measured next to it.
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "--serve") == 0) {
+    const bool serving = argc >= 2 && std::strcmp(argv[1], "--serve") == 0;
+    PinToCore(serving ? ServerCore : ReceiverCore);
+    if (serving) {
         QCoreApplication app(argc, argv);
         return Serve(argc >= 3 ? std::atoi(argv[2]) : Seconds);
     }
