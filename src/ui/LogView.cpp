@@ -52,6 +52,9 @@ LogView::LogView(ActivityLog* log, QWidget* parent) : QAbstractScrollArea(parent
         UpdateScrollBars();
         viewport()->update();
     });
+    m_rawFont = QRawFont::fromFont(font());
+    m_ascent = fontMetrics().ascent();
+    m_linesAtFrame = m_log->LineCount();
     UpdateScrollBars();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
@@ -68,7 +71,7 @@ void LogView::OnRowsInserted() {
     m_pending = true;
     // Hidden, the view waits to be shown; on show, at most one frame later.
     if (isVisible() && !m_frame.isActive())
-        m_frame.start();
+        m_frame.start(m_flooded ? FloodFrameMs : FrameMs);
 }
 
 void LogView::OnRowsRemoved(int count) {
@@ -97,6 +100,8 @@ void LogView::Refresh() {
     if (!m_pending)
         return;
     m_pending = false;
+    m_flooded = m_log->LineCount() - m_linesAtFrame >= RowsInSight();
+    m_linesAtFrame = m_log->LineCount();
     const bool follow = IsAtBottom();
     UpdateScrollBars();
     if (follow)
@@ -123,6 +128,31 @@ void LogView::UpdateWidth() {
     h->setSingleStep(charWidth * 2);
 }
 
+bool LogView::PlaceGlyphs(QStringView text, Piece& piece) const {
+    // Below the combining marks nothing joins, reorders or changes shape.
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() >= 0x300)
+            return false;
+    QList<quint32> indexes(text.size());
+    int count = int(indexes.size());
+    if (!m_rawFont.isValid() || !m_rawFont.glyphIndexesForChars(text.data(), int(text.size()), indexes.data(), &count) ||
+        count != indexes.size() || indexes.contains(0))
+        return false; // a character the font lacks
+    const QList<QPointF> advances = m_rawFont.advancesForGlyphIndexes(indexes);
+    QList<QPointF> positions;
+    positions.reserve(advances.size());
+    qreal x = 0;
+    for (const QPointF& advance : advances) {
+        positions.append(QPointF(x, 0));
+        x += advance.x();
+    }
+    piece.glyphs.setRawFont(m_rawFont);
+    piece.glyphs.setGlyphIndexes(indexes);
+    piece.glyphs.setPositions(positions);
+    piece.width = int(std::ceil(x));
+    return true;
+}
+
 const LogView::Row& LogView::LaidOut(int row) {
     auto cached = m_rows.find(row);
     if (cached != m_rows.end())
@@ -132,8 +162,12 @@ const LogView::Row& LogView::LaidOut(int row) {
     auto add = [&](QStringView text, QColor colour) {
         if (text.isEmpty())
             return;
-        Piece piece{PlainText(text.toString()), colour, x};
-        x += int(std::ceil(piece.text.size().width()));
+        Piece piece{{}, {}, colour, x, 0};
+        if (!PlaceGlyphs(text, piece)) {
+            piece.text = PlainText(text.toString());
+            piece.width = int(std::ceil(piece.text.size().width()));
+        }
+        x += piece.width;
         laidOut.pieces.append(std::move(piece));
     };
     add(m_log->RowTimeStamp(row), Qt::white);
@@ -166,10 +200,13 @@ void LogView::paintEvent(QPaintEvent* event) {
             const int x = left + piece.x;
             if (x >= width)
                 break;
-            if (x + piece.text.size().width() <= 0)
+            if (x + piece.width <= 0)
                 continue;
             p.setPen(piece.colour);
-            p.drawStaticText(x, top, piece.text);
+            if (piece.glyphs.isEmpty())
+                p.drawStaticText(x, top, piece.text);
+            else
+                p.drawGlyphRun(QPointF(x, top + m_ascent), piece.glyphs);
         }
     }
     // Rows far from sight are laid out again if they come back.
@@ -189,12 +226,16 @@ void LogView::resizeEvent(QResizeEvent* event) {
 
 void LogView::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
+    // What came in while hidden is no flood of the view's.
+    m_linesAtFrame = m_log->LineCount();
     Refresh();
 }
 
 void LogView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        m_rawFont = QRawFont::fromFont(font());
+        m_ascent = fontMetrics().ascent();
         m_rows.clear();
         m_measuredWidth = 0;
         UpdateScrollBars();

@@ -2,8 +2,10 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QGlyphRun>
 #include <QHash>
 #include <QList>
+#include <QRawFont>
 #include <QStaticText>
 #include <QTimer>
 
@@ -13,12 +15,15 @@ class ActivityLog;
 // then the coloured runs, on black. It paints straight from the model and only the rows in sight,
 // so a log of millions of lines stays as quick as a short one; new lines are gathered and drawn at
 // most once a frame, a row's text is laid out once while it stays near sight, and a hidden view
-// does no work until it is shown. While scrolled to the bottom it follows new lines; scrolled
-// elsewhere, it stays put.
+// does no work until it is shown. Under a flood, when a screenful of lines went by between two
+// frames, it shows them a page at a time, a few pages a second: no one reads a thousand lines a
+// second, and drawing a page costs far more than taking its lines in. While scrolled to the bottom
+// it follows new lines; scrolled elsewhere, it stays put.
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     static constexpr int FrameMs = 33;
+    static constexpr int FloodFrameMs = 500;
 
     explicit LogView(ActivityLog* log, QWidget* parent = nullptr);
 
@@ -47,11 +52,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // A row as drawn: its pieces laid out, each with its colour and where it starts.
+    // A row as drawn: its pieces laid out, each with its colour and where it starts. Text that
+    // needs no shaping and that the view's font holds is placed glyph by glyph, which costs a
+    // small part of a full layout; other text is laid out whole, with fallback fonts.
     struct Piece {
+        QGlyphRun glyphs;
         QStaticText text;
         QColor colour;
         int x;
+        int width;
     };
     struct Row {
         QList<Piece> pieces;
@@ -65,10 +74,15 @@ private:
     // The horizontal range only: rows laid out wider than estimated.
     void UpdateWidth();
     const Row& LaidOut(int row);
+    bool PlaceGlyphs(QStringView text, Piece& piece) const;
 
     ActivityLog* m_log;
     QTimer m_frame;
     bool m_pending = false; // rows came in since the last frame
+    qsizetype m_linesAtFrame = 0; // the log's count of lines at the last frame
+    bool m_flooded = false;       // a screenful or more came in between the last two frames
+    QRawFont m_rawFont;
+    int m_ascent = 0;
     QHash<int, Row> m_rows; // rows lately in sight
     // Rows are as wide as their glyphs, which the log's count of characters only estimates: rows
     // laid out wider widen the range here.

@@ -194,4 +194,34 @@ TEST(LogViewFrames, LinesArriveAtMostOnceAFrameAndNotWhileHidden) {
     EXPECT_TRUE(view.IsAtBottom());
 }
 
+// A flood is shown a page at a time, a few pages a second; once it is over, a line is shown as it
+// comes again.
+TEST(LogViewFrames, AFloodIsShownAPageAtATime) {
+    ActivityLog log;
+    LogView view(&log);
+    view.resize(400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    PaintCounter counter(view.viewport());
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1000) {
+        for (int i = 0; i < 20; ++i)
+            log.Append({{LogColour::Green, QStringLiteral("flood")}});
+        QTest::qWait(5);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return view.IsCurrent(); }));
+    EXPECT_LE(counter.paints, clock.elapsed() / LogView::FloodFrameMs + 3);
+    EXPECT_TRUE(view.IsAtBottom());
+
+    // The frame after the flood took in a line or two: lines are shown within a frame again.
+    log.Append({{LogColour::Green, QStringLiteral("quiet")}});
+    ASSERT_TRUE(WaitUntil([&] { return view.IsCurrent(); }));
+    for (int i = 0; i < 5; ++i) {
+        log.Append({{LogColour::Green, QStringLiteral("quiet")}});
+        QTest::qWait(LogView::FloodFrameMs / 2);
+        EXPECT_TRUE(view.IsCurrent()) << i;
+    }
+}
+
 } // namespace
