@@ -1,9 +1,13 @@
 #include "support/ChannelBot.h"
 
+#include "bot/log/LocalClock.h"
 #include "bot/log/LogFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+
+#include <time.h>
 
 namespace {
 
@@ -20,6 +24,32 @@ TEST_F(ChannelBot, TheLogIsKeptOnDiskAsShownWithoutColours) {
     const QByteArray lastRow = slot->activityLog.data(slot->activityLog.index(slot->activityLog.rowCount() - 1)).toString().toUtf8();
     EXPECT_TRUE(Contents(path).endsWith(lastRow + '\n')) << "the same time stamp and text as on screen";
     EXPECT_TRUE(Contents(path).contains(") (1) Connecting...\n")) << "lines from before the first write too";
+}
+
+// The clock finds the zone's offset once a second and counts on from there: it must agree with the
+// zone however it is read, across a second, a midnight and a change of the offset, and when the
+// system's clock goes back.
+TEST(LocalClock, AgreesWithTheZoneAcrossMidnightAndAChangeOfOffset) {
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const qint64 offsetChange = QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 midnight = QDateTime(QDate(2026, 12, 31), QTime(23, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 moments[] = {midnight - 1500, midnight - 1, midnight, midnight + 999, midnight + 1000,
+                              offsetChange - 1, offsetChange, offsetChange + 1, offsetChange - 2000,
+                              midnight - 1, midnight - 1};
+    LocalClock clock;
+    for (const qint64 utcMs : moments) {
+        const QDateTime expected = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime);
+        const LocalClock::Reading read = clock.At(utcMs);
+        EXPECT_EQ(read.date, expected.date()) << utcMs;
+        EXPECT_EQ(read.time, expected.time()) << utcMs;
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
 }
 
 TEST(LogFile, AFloodOfLinesIsAFewWritesAndEachDayHasItsFile) {

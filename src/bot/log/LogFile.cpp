@@ -27,7 +27,9 @@ void LogFile::SetFolder(const QString& profileFolder) {
     m_folder = profileFolder;
 }
 
-void LogFile::Add(const QString& line, QDate date) {
+void LogFile::Add(const QString& line, QDate date) { Add(date, {line}); }
+
+void LogFile::Add(QDate date, std::initializer_list<QStringView> parts, const QList<LogPiece>& pieces) {
     if (m_folder.isEmpty())
         return;
     // A new day's lines go to a new file.
@@ -35,7 +37,17 @@ void LogFile::Add(const QString& line, QDate date) {
         Flush();
         m_date = date;
     }
-    m_pending += line.toUtf8();
+    // Encoded straight into the batch: a line of a flood is written without a copy of its own.
+    auto append = [this](QStringView text) {
+        const qsizetype at = m_pending.size();
+        m_pending.resize(at + m_utf8.requiredSpace(text.size()));
+        char* end = m_utf8.appendToBuffer(m_pending.data() + at, text);
+        m_pending.truncate(end - m_pending.constData());
+    };
+    for (QStringView part : parts)
+        append(part);
+    for (const LogPiece& piece : pieces)
+        append(piece.text);
     m_pending += '\n';
     if (m_pending.size() >= FlushBytes)
         Flush();

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "bot/log/ActivityLog.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QStringEncoder>
 #include <QTimer>
+
+#include <initializer_list>
 
 // A slot's log on disk: each line is appended, as shown (time stamp and text, no colours), to
 // Logs/YYYY-MM-DD.txt in the profile's folder, the file of the day it was logged. Lines are written
@@ -23,6 +28,8 @@ public:
     // The profile folder that holds Logs/; with none, lines are not kept.
     void SetFolder(const QString& profileFolder);
     void Add(const QString& line, QDate date = QDate::currentDate());
+    // A line in parts, written one after the other.
+    void Add(QDate date, std::initializer_list<QStringView> parts, const QList<LogPiece>& pieces = {});
     void Flush();
 
     // Batches written so far.
@@ -38,6 +45,7 @@ private:
     QString m_folder;
     QDate m_date;
     QByteArray m_pending;
+    QStringEncoder m_utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     QTimer m_timer;
     int m_writes = 0;
     bool m_failing = false;
