@@ -24,7 +24,7 @@ constexpr int ShortSessionsToStop = 3;
 constexpr qint64 AnnounceMaxMinutes = 7 * 24 * 60;
 
 // "(" n ") " opens every line about a slot's client.
-QString Prefix(int slot) { return QStringLiteral("(%1) ").arg(slot); }
+QString Prefix(int slot) { return QLatin1Char('(') + QString::number(slot) + QLatin1String(") "); }
 
 QString AccountClosedText(const QByteArray& reason) {
     return reason.isEmpty() ? QStringLiteral("This account is closed.")
@@ -38,6 +38,7 @@ BotHost::BotHost(const QString& programFolder, QObject* parent)
     m_slots.push_back(std::make_unique<BotSlot>(0));
     m_profileNames.emplace_back();
     m_switches.emplace_back();
+    m_clock.start();
 }
 
 BotHost::~BotHost() = default;
@@ -77,23 +78,25 @@ void BotHost::WriteLog(int slot, const QList<LogPiece>& pieces) {
     BotSlot* s = Slot(slot);
     if (!s)
         return;
-    const QDateTime now = QDateTime::currentDateTime();
-    s->activityLog.Append(pieces, now.time());
+    const LocalClock::Reading now = m_localClock.Now();
+    s->activityLog.Append(pieces, now.time);
     static const QMetaMethod lineLogged = QMetaMethod::fromSignal(&BotHost::LineLogged);
     static const QMetaMethod piecesLogged = QMetaMethod::fromSignal(&BotHost::PiecesLogged);
     if (isSignalConnected(piecesLogged))
-        emit PiecesLogged(slot, now.time(), pieces);
+        emit PiecesLogged(slot, now.time, pieces);
     const bool echoed = isSignalConnected(lineLogged);
     // The start-up log has no profile folder to keep its lines in.
     if (slot == 0 && !echoed)
         return;
-    QString line = ActivityLog::TimeStamp(now.time());
-    for (const LogPiece& piece : pieces)
-        line += piece.text;
-    if (echoed)
+    const QString stamp = ActivityLog::TimeStamp(now.time);
+    if (echoed) {
+        QString line = stamp;
+        for (const LogPiece& piece : pieces)
+            line += piece.text;
         emit LineLogged(slot, line);
+    }
     if (slot > 0)
-        s->logFile.Add(line, now.date());
+        s->logFile.Add(now.date, {stamp}, pieces);
 }
 
 void BotHost::WriteLocalReply(int slot, const QByteArray& line) {
@@ -115,8 +118,16 @@ const ModerationSwitches& BotHost::Switches(int slot) {
         return none;
     SlotSwitches& s = m_switches[size_t(slot)];
     const quint64 reads = Slot(slot)->bncs.ChatReads();
-    if (s.looked && s.reads == reads && s.writes == IniWriteCount())
+    if (s.looked && s.writes == IniWriteCount() && s.reads == reads)
         return s.switches;
+    // An edit by another program is seen within a look's interval: under a flood the server's
+    // bytes come hundreds of times a second, and a look at the file costs more than the rules.
+    const qint64 now = m_clock.elapsed();
+    if (s.looked && s.writes == IniWriteCount() && now - s.lookedAt < SettingsLookMs) {
+        s.reads = reads;
+        return s.switches;
+    }
+    s.lookedAt = now;
     const SettingsCache::Parsed& parsed = m_settings.Values(s.path);
     if (parsed.version != s.version) {
         s.switches = ModerationSwitches::From(parsed.values);

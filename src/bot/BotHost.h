@@ -1,12 +1,14 @@
 #pragma once
 
 #include "bot/log/ActivityLog.h"
+#include "bot/log/LocalClock.h"
 #include "bot/moderation/ModerationSwitches.h"
 #include "bot/SlotSelection.h"
 #include "bot/SlotStatus.h"
 #include "client/PendingClanInvitation.h"
 #include "profiles/SettingsCache.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTime>
@@ -81,6 +83,9 @@ public:
     // A server with a short queue of connections to accept lets hundreds that come at once hang:
     // this many logons are under way at a time.
     static constexpr int MaxLogonsInFlight = 8;
+    // A profile's settings file, changed by another program, counts from the first of the server's
+    // reads this long after the last look at it; the program's own writes count at once.
+    static constexpr qint64 SettingsLookMs = 500;
 
     // Connects a slot at the operator's word (menu or command), its settings read again first when
     // asked; a pending try again is dropped and the waits start over.
@@ -158,13 +163,16 @@ private:
         QString path;
         ModerationSwitches switches;
         quint64 version = 0; // of the parse they were drawn from
-        // When the file was last looked at: the connection's reads and the program's settings
-        // writes at that moment.
+        // When the file was last looked at: the connection's reads, the program's settings
+        // writes and the host's clock at that moment.
         quint64 reads = 0;
         quint64 writes = 0;
+        qint64 lookedAt = 0;
         bool looked = false;
     };
     std::vector<SlotSwitches> m_switches;
+    QElapsedTimer m_clock;
+    LocalClock m_localClock;
     SlotSelection m_selection;
     SettingsCache m_settings;
     PendingClanInvitation m_invitation;

@@ -1,6 +1,7 @@
 #include "support/CaseName.h"
 #include "support/ChannelBot.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 namespace {
@@ -126,9 +127,9 @@ TEST_F(ChannelBot, TwoJoinsInTheWindowBanNobodyAndSwitchingOffStillDecidesWhatWa
     EXPECT_EQ(Queued(), (QList<QByteArray>{"/ban a Massload Ban", "/ban b Massload Ban", "/ban c Massload Ban"}));
 }
 
-// Settings are read from the file as it stands when the server's bytes arrive: an edit by hand
-// counts from the next read, and a switch set from chat counts for the very next join, even one
-// that arrived in the same read.
+// Settings are read from the file as it stands when the server's bytes arrive: an edit by another
+// program counts from the first read after a look's interval, and a switch set from chat counts for
+// the very next join, even one that arrived in the same read.
 TEST_F(ChannelBot, SettingsCountFromTheNextReadAndOwnWritesAtOnce) {
     SetSetting("Hash Ban", "True");
     Join("a#1");
@@ -144,6 +145,9 @@ TEST_F(ChannelBot, SettingsCountFromTheNextReadAndOwnWritesAtOnce) {
     ASSERT_TRUE(file.seek(0));
     ASSERT_EQ(file.write(data), data.size());
     file.close();
+    QElapsedTimer edited;
+    edited.start();
+    ASSERT_TRUE(WaitUntil([&] { return edited.elapsed() > BotHost::SettingsLookMs; }, 5000));
     Join("b#2");
     Barrier();
     EXPECT_EQ(Queued().size(), 1);

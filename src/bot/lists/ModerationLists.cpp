@@ -67,6 +67,9 @@ bool NameList::Contains(const QByteArray& name) const {
             m_filter[word] |= bit;
         }
     }
+    // Most safelists are empty: a join then costs no fold and no hash.
+    if (m_names.isEmpty())
+        return false;
     const FoldedName folded(name);
     const auto [word, bit] = FilterBit(m_filter.size(), qHash(folded.Key(), m_seed));
     return (m_filter[word] & bit) && m_names.contains(folded.Key());

@@ -26,6 +26,14 @@ constexpr qint64 RaidGapMs = 1000;
 // At most one greeting in this long.
 constexpr qint64 GreetingGapMs = 5000;
 
+// In one piece: under a raid this is a line for every joiner.
+QByteArray BanLine(QByteArrayView name, QByteArrayView reason) {
+    QByteArray line;
+    line.reserve(qsizetype(sizeof("/ban ")) + name.size() + reason.size());
+    line.append("/ban ").append(name).append(reason);
+    return line;
+}
+
 } // namespace
 
 JoinModeration::JoinModeration(Lists lists, const BNCS& client, Roster& roster, OutputQueue& queue,
@@ -34,7 +42,7 @@ JoinModeration::JoinModeration(Lists lists, const BNCS& client, Roster& roster, 
       m_massJoinTimer(massJoinTimer) {}
 
 void JoinModeration::Ban(const QByteArray& name, const char* reason, const QString& rule) {
-    m_queue.QueueLine("/ban " + name + reason);
+    m_queue.QueueLine(BanLine(name, reason));
     if (log)
         log(LogColour::Orange, rule + QStringLiteral(": banning %1 (queued).").arg(DecodeBytes(name)));
 }
@@ -68,7 +76,7 @@ void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& 
         return LetIn(on, name, ping, flags, product, now);
     if (on.loadBan && m_state.raidGoesOn) {
         // Told once a second, not once a joiner: a raid is a thousand joins a second.
-        m_queue.QueueLine("/ban " + name + " Massload Ban");
+        m_queue.QueueLine(BanLine(name, " Massload Ban"));
         ++m_state.raidBansUntold;
         if (!m_massJoinTimer.isActive())
             m_massJoinTimer.start();
@@ -127,12 +135,8 @@ void JoinModeration::OnMassJoinTick() {
             qsizetype end = joined.indexOf(LineEnd, start);
             if (end < 0)
                 end = joined.size();
-            if (end > start) {
-                QByteArray line;
-                line.reserve(sizeof("/ban ") + end - start + sizeof(" Massload Ban"));
-                line.append("/ban ").append(joined.constData() + start, end - start).append(" Massload Ban");
-                m_queue.QueueLine(line);
-            }
+            if (end > start)
+                m_queue.QueueLine(BanLine(QByteArrayView(joined).sliced(start, end - start), " Massload Ban"));
             start = end + qsizetype(sizeof(LineEnd) - 1);
         }
     }
