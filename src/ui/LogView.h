@@ -37,6 +37,9 @@ public:
     // Whether the view has taken in every line of the log (lines wait for the next frame).
     bool IsCurrent() const { return !m_pending; }
 
+    // What a frame does: takes in the lines that came since the last one and asks for a paint.
+    void Refresh();
+
     // Marks a row found by a search and scrolls it into sight; -1 clears the mark.
     void ShowMatch(int row);
     // The marked row, or -1; it moves with its line when older lines are dropped.
@@ -69,7 +72,6 @@ private:
 
     void OnRowsInserted();
     void OnRowsRemoved(int count);
-    void Refresh();
     void UpdateScrollBars();
     // The horizontal range only: rows laid out wider than estimated.
     void UpdateWidth();
