@@ -24,7 +24,18 @@ constexpr int ShortSessionsToStop = 3;
 constexpr qint64 AnnounceMaxMinutes = 7 * 24 * 60;
 
 // "(" n ") " opens every line about a slot's client.
-QString Prefix(int slot) { return QLatin1Char('(') + QString::number(slot) + QLatin1String(") "); }
+// Made once a slot: every line a slot logs starts with it.
+QString Prefix(int slot) {
+    static std::vector<QString> made;
+    if (slot < 0)
+        return QStringLiteral("(%1) ").arg(slot);
+    if (size_t(slot) >= made.size())
+        made.resize(size_t(slot) + 1);
+    QString& prefix = made[size_t(slot)];
+    if (prefix.isEmpty())
+        prefix = QStringLiteral("(%1) ").arg(slot);
+    return prefix;
+}
 
 QString AccountClosedText(const QByteArray& reason) {
     return reason.isEmpty() ? QStringLiteral("This account is closed.")
@@ -227,8 +238,14 @@ void BotHost::Route(BotSlot* slot) {
         slot->talkModeration.OnLeave(user, [this, n] { return Switches(n).floodBan; });
     });
     connect(client, &BNCS::ReceivedText, this, [this, slot, n](const QByteArray& user, const QByteArray& text) {
-        if (Switches(n).showChannelTalk)
-            WriteLog(n, {{Grey, Prefix(n) + DecodeBytes(user) + QStringLiteral(": ")}, {White, DecodeBytes(text)}});
+        if (Switches(n).showChannelTalk) {
+            // Talk comes a thousand lines a second in a flood: its parts are put together in place.
+            QString speaker = Prefix(n);
+            speaker.reserve(speaker.size() + user.size() + 4);
+            AppendDecoded(speaker, user);
+            speaker += QLatin1String(": ");
+            WriteLog(n, {{Grey, speaker}, {White, DecodeBytes(text)}});
+        }
         slot->talkModeration.OnTalk(user, text);
     });
     connect(client, &BNCS::UserEmote, this, [this, n](const QByteArray& user, const QByteArray& text) {

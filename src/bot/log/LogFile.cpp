@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <utility>
-
 LogFile::LogFile(QObject* parent) : QObject(parent) {
     m_timer.setSingleShot(true);
     m_timer.setInterval(FlushMs);
@@ -62,13 +60,18 @@ void LogFile::Flush() {
     // Appended, never rewritten: a line once written stays as it is, whatever happens later (a
     // crash can cut only the batch being written). A batch that cannot be written is dropped, so a
     // full disk cannot make the log grow in memory.
-    const QByteArray batch = std::exchange(m_pending, {});
     // Only Logs/ is made: a profile folder that is gone is not brought back by its log.
     QDir(m_folder).mkdir(QStringLiteral("Logs"));
     QFile file(PathFor(m_folder, m_date));
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append) &&
-                         file.write(batch) == batch.size() && file.flush();
+                         file.write(m_pending) == m_pending.size() && file.flush();
     ++m_writes;
+    // A full batch means lines keep coming: the next one fills the same memory. A quiet log
+    // gives its memory back, since a thousand bots keep a log each.
+    if (m_pending.size() >= FlushBytes)
+        m_pending.truncate(0);
+    else
+        m_pending = QByteArray();
     if (written) {
         m_failing = false;
     } else if (!m_failing) {

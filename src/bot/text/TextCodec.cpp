@@ -14,16 +14,25 @@ constexpr char16_t Cp1252High[32] = {
 } // namespace
 
 QString DecodeBytes(const QByteArray& bytes) {
+    QString text;
+    AppendDecoded(text, bytes);
+    return text;
+}
+
+void AppendDecoded(QString& text, QByteArrayView bytes) {
+    const qsizetype start = text.size();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    text.resize(bytes.size());
+    text.resize(start + utf8.requiredSpace(bytes.size()));
+    QChar* end = utf8.appendToBuffer(text.data() + start, bytes);
+    if (!utf8.hasError()) {
+        text.truncate(end - text.constData());
+        return;
+    }
+    text.resize(start + bytes.size());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = quint8(bytes[i]);
-        text[i] = QChar(b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : char16_t(b));
+        text[start + i] = QChar(b >= 0x80 && b < 0xA0 ? Cp1252High[b - 0x80] : char16_t(b));
     }
-    return text;
 }
 
 QByteArray EncodeTyped(const QString& text) { return text.toUtf8(); }
