@@ -119,18 +119,27 @@ int Serve(int seconds) {
 }
 
 // The reader child: receives the stream and does nothing else, in the same kind of application as
-// the program's; prints its CPU in milliseconds from the first bytes to the end of the flood.
+// the program's; prints its CPU in milliseconds from the first bytes to the end of the flood, and
+// then its CPU at each whole second of the flood, for the long case's phases.
 int Read(quint16 port) {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     double start = -1;
     QByteArray tail;
+    std::vector<double> cpuAt;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { cpuAt.push_back(CpuSeconds()); });
     QObject::connect(&socket, &QIODevice::readyRead, [&] {
-        if (start < 0)
+        if (start < 0) {
             start = CpuSeconds();
+            sampler.start(1000);
+        }
         tail = (tail + socket.readAll()).right(256);
         if (tail.contains(EndMarker)) {
-            std::cout << (CpuSeconds() - start) * 1000 << std::endl;
+            std::cout << (CpuSeconds() - start) * 1000;
+            for (double at : cpuAt)
+                std::cout << ' ' << (at - start) * 1000;
+            std::cout << std::endl;
             qApp->quit();
         }
     });
@@ -218,7 +227,8 @@ struct Reading {
     double readerMs = 0; // the reader's of the same round
     double queued = 0;
     double roster = 0;
-    std::vector<double> phaseMs; // the long case's, per 1,000 events of each phase
+    std::vector<double> phaseMs;       // the long case's, per 1,000 events of each phase
+    std::vector<double> readerPhaseMs; // and the reader's of the same phases
 };
 
 double PerThousandEvents(double cpuSeconds, int seconds = Seconds) {
@@ -329,19 +339,29 @@ Reading Program(bool hidden, bool talk, bool longRun = false, bool panel = false
     if (!QTest::qWaitFor([&] { return !slot->massJoinTimer.isActive(); }))
         qFatal("The last counting window never closed.");
     bool read = false;
-    const double readerMs = reader.FirstLine(10000).trimmed().toDouble(&read);
+    const QList<QByteArray> readerLine = reader.FirstLine(10000).trimmed().split(' ');
+    const double readerMs = readerLine.front().toDouble(&read);
     if (!read)
         qFatal("The reader never saw the end of the flood.");
+    std::vector<double> readerAt{0}; // its CPU in milliseconds at each second of the flood
+    for (qsizetype i = 1; i < readerLine.size(); ++i)
+        readerAt.push_back(readerLine[i].toDouble());
+    if (readerAt.size() <= size_t(seconds))
+        readerAt.push_back(readerMs); // the end of the flood is its last second's end
     child.Stop();
     page.reset();
     // Nothing lost: everyone who joined was counted and got a line (less the few already sent),
     // and everyone left again.
     Reading reading{PerThousandEvents(cpu, seconds), PerThousandEvents(readerMs / 1000, seconds),
-                    double(slot->outputQueue.size()), double(slot->roster.rowCount()), {}};
-    for (const Phase& phase : LongPhases)
-        if (longRun && size_t(phase.to) < cpuAt.size())
+                    double(slot->outputQueue.size()), double(slot->roster.rowCount()), {}, {}};
+    for (const Phase& phase : LongPhases) {
+        if (longRun && size_t(phase.to) < cpuAt.size() && size_t(phase.to) < readerAt.size()) {
             reading.phaseMs.push_back(PerThousandEvents(cpuAt[size_t(phase.to)] - cpuAt[size_t(phase.from)],
                                                         phase.to - phase.from));
+            reading.readerPhaseMs.push_back(PerThousandEvents(
+                (readerAt[size_t(phase.to)] - readerAt[size_t(phase.from)]) / 1000, phase.to - phase.from));
+        }
+    }
     return reading;
 }
 
@@ -467,14 +487,18 @@ int main(int argc, char** argv) {
     if (only.isEmpty() || only == "long") {
         const Reading reading = Program(false, false, true);
         std::printf("\nThe long case: %d s of flood, the bot's bans refused (%.0f lines queued at the end), the tab\n"
-                    "hidden from %d s on; each phase's CPU per 1,000 events as a ratio to the plain reader's:\n",
+                    "hidden from %d s on; each phase's CPU per 1,000 events as a ratio to the plain reader's in the\n"
+                    "same seconds:\n",
                     LongSeconds, reading.queued, LongHiddenFrom);
-        for (size_t i = 0; i < reading.phaseMs.size(); ++i)
-            std::printf("  %-24s %6.2fx  (%.2f ms)\n", LongPhases[i].name, reading.phaseMs[i] / reading.readerMs,
-                        reading.phaseMs[i]);
-        std::printf("  the plain reader          %.2f ms\n", reading.readerMs);
-        if (reading.phaseMs.size() == std::size(LongPhases))
-            std::printf("  last phase / first phase  %6.2fx\n", reading.phaseMs.back() / reading.phaseMs.front());
+        std::vector<double> ratios;
+        for (size_t i = 0; i < reading.phaseMs.size(); ++i) {
+            ratios.push_back(reading.phaseMs[i] / reading.readerPhaseMs[i]);
+            std::printf("  %-24s %6.2fx  (%.2f ms, the reader %.2f ms)\n", LongPhases[i].name, ratios.back(),
+                        reading.phaseMs[i], reading.readerPhaseMs[i]);
+        }
+        std::printf("  the whole flood, the plain reader  %.2f ms\n", reading.readerMs);
+        if (ratios.size() == std::size(LongPhases))
+            std::printf("  last phase / first phase  %6.2fx\n", ratios.back() / ratios.front());
     }
     return 0;
 }
