@@ -23,8 +23,8 @@ constexpr int ShortSessionsToStop = 3;
 // The longest wait between announcements: a week.
 constexpr qint64 AnnounceMaxMinutes = 7 * 24 * 60;
 
-// "(" n ") " opens every line about a slot's client.
-// Made once a slot: every line a slot logs starts with it.
+// "(" n ") " opens every line about a slot's client; made once a slot, since a flood's talk is a
+// line each.
 QString Prefix(int slot) {
     static std::vector<QString> made;
     if (slot < 0)
