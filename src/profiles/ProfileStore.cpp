@@ -27,6 +27,10 @@ QStringList ListProfiles(const QString& programFolder) {
 
 QString FindProfile(const QString& programFolder, const QString& typedName) {
     const QString name = NormalizeProfileName(typedName);
+    // A marker under the name as the program writes it is found without listing every profile:
+    // a thousand loaded at a start would list the folder a thousand times.
+    if (IsValidProfileName(name, nullptr) && QFileInfo(ProfileMarker(programFolder, name)).isFile())
+        return name;
     return ListProfiles(programFolder).contains(name) ? name : QString();
 }
 

@@ -70,6 +70,22 @@ TEST(ProfileStore, ListingTakesMarkerFilesLowerCasedWithoutTxtInNameOrder) {
     EXPECT_EQ(ListProfiles(dir.path()), (QStringList{"a", "b", "notes.old", "x"}));
 }
 
+// A profile is found by the name it lists under, in any case, whether its marker file is spelt as
+// the program writes it or otherwise; what does not list is not found.
+TEST(ProfileStore, FindsWhatTheListingHoldsAndNothingElse) {
+    QTemporaryDir dir;
+    for (const char* name : {"b.txt", "A.TXT", "x.txt.txt", "readme.md"})
+        Touch(ProfilesFolder(dir.path()) + '/' + name);
+    QDir().mkpath(ProfilesFolder(dir.path()) + "/folder.txt");
+    const struct {
+        const char* typed;
+        const char* found;
+    } cases[] = {{"b", "b"}, {"B", "b"}, {"a", "a"}, {"x", "x"}, {"folder", ""},
+                 {"readme", ""}, {"../b", ""}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FindProfile(dir.path(), c.typed), QString(c.found)) << c.typed;
+}
+
 TEST(ProfileStore, EveryCreatedNameListsBackAsItself) {
     QTemporaryDir dir;
     const QString typed[] = {"Plain", QString::fromUtf8("B\xc3\xb6tchen"), QString::fromUtf8("\xd0\x91\xd0\xbe\xd1\x82"),
