@@ -42,7 +42,10 @@ LogView::LogView(ActivityLog* log, QWidget* parent) : QAbstractScrollArea(parent
     m_frame.setSingleShot(true);
     m_frame.setInterval(FrameMs);
     connect(&m_frame, &QTimer::timeout, this, &LogView::Refresh);
-    connect(m_log, &QAbstractItemModel::rowsInserted, this, &LogView::OnRowsInserted);
+    connect(m_log, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        m_rowsSinceFrame += last - first + 1;
+        OnRowsInserted();
+    });
     connect(m_log, &QAbstractItemModel::rowsRemoved, this,
             [this](const QModelIndex&, int first, int last) { OnRowsRemoved(last - first + 1); });
     connect(m_log, &QAbstractItemModel::modelReset, this, [this] {
@@ -54,7 +57,6 @@ LogView::LogView(ActivityLog* log, QWidget* parent) : QAbstractScrollArea(parent
     });
     m_rawFont = QRawFont::fromFont(font());
     m_ascent = fontMetrics().ascent();
-    m_linesAtFrame = m_log->LineCount();
     UpdateScrollBars();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
@@ -100,8 +102,8 @@ void LogView::Refresh() {
     if (!m_pending)
         return;
     m_pending = false;
-    m_flooded = m_log->LineCount() - m_linesAtFrame >= RowsInSight();
-    m_linesAtFrame = m_log->LineCount();
+    m_flooded = m_rowsSinceFrame >= RowsInSight();
+    m_rowsSinceFrame = 0;
     const bool follow = IsAtBottom();
     UpdateScrollBars();
     if (follow)
@@ -227,7 +229,7 @@ void LogView::resizeEvent(QResizeEvent* event) {
 void LogView::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
     // What came in while hidden is no flood of the view's.
-    m_linesAtFrame = m_log->LineCount();
+    m_rowsSinceFrame = 0;
     Refresh();
 }
 

@@ -81,8 +81,8 @@ private:
     ActivityLog* m_log;
     QTimer m_frame;
     bool m_pending = false; // rows came in since the last frame
-    qsizetype m_linesAtFrame = 0; // the log's count of lines at the last frame
-    bool m_flooded = false;       // a screenful or more came in between the last two frames
+    qint64 m_rowsSinceFrame = 0; // rows that came in since the last frame
+    bool m_flooded = false;      // a screenful or more came in between the last two frames
     QRawFont m_rawFont;
     int m_ascent = 0;
     QHash<int, Row> m_rows; // rows lately in sight

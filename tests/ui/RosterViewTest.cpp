@@ -194,10 +194,10 @@ TEST(LogViewFrames, LinesArriveAtMostOnceAFrameAndNotWhileHidden) {
     EXPECT_TRUE(view.IsAtBottom());
 }
 
-// A flood is shown a page at a time, a few pages a second; once it is over, a line is shown as it
-// comes again.
+// A flood is shown a page at a time, a few pages a second, also while the log drops its oldest
+// lines; once it is over, a line is shown as it comes again.
 TEST(LogViewFrames, AFloodIsShownAPageAtATime) {
-    ActivityLog log;
+    ActivityLog log(nullptr, 8); // its count of lines stands still as it drops the oldest
     LogView view(&log);
     view.resize(400, 200);
     view.show();
