@@ -74,14 +74,16 @@ TEST(ProfileStore, ListingTakesMarkerFilesLowerCasedWithoutTxtInNameOrder) {
 // the program writes it or otherwise; what does not list is not found.
 TEST(ProfileStore, FindsWhatTheListingHoldsAndNothingElse) {
     QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(ProfilesFolder(dir.path())));
     for (const char* name : {"b.txt", "A.TXT", "x.txt.txt", "readme.md"})
         Touch(ProfilesFolder(dir.path()) + '/' + name);
     QDir().mkpath(ProfilesFolder(dir.path()) + "/folder.txt");
+    Touch(dir.path() + "/outside.txt"); // a marker's name, but not in the Profiles folder
     const struct {
         const char* typed;
         const char* found;
     } cases[] = {{"b", "b"}, {"B", "b"}, {"a", "a"}, {"x", "x"}, {"folder", ""},
-                 {"readme", ""}, {"../b", ""}, {"", ""}};
+                 {"readme", ""}, {"../outside", ""}, {"", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(FindProfile(dir.path(), c.typed), QString(c.found)) << c.typed;
 }
