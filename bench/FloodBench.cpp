@@ -190,6 +190,8 @@ public:
             qFatal("A child of the bench did not start.");
     }
     ~Child() { Stop(); }
+    // For a child that ends by itself: its number may soon be another process's.
+    void Forget() { m_pid = 0; }
     void Stop() {
         if (m_pid > 0)
             ::kill(pid_t(m_pid), SIGKILL);
@@ -343,6 +345,7 @@ Reading Program(bool hidden, bool talk, bool longRun = false, bool panel = false
     const double readerMs = readerLine.front().toDouble(&read);
     if (!read)
         qFatal("The reader never saw the end of the flood.");
+    reader.Forget(); // it quits once it has said it
     std::vector<double> readerAt{0}; // its CPU in milliseconds at each second of the flood
     for (qsizetype i = 1; i < readerLine.size(); ++i)
         readerAt.push_back(readerLine[i].toDouble());
