@@ -56,6 +56,21 @@ protected:
         ASSERT_TRUE(cli.waitForStarted());
     }
     void Type(const QByteArray& line) { cli.write(line + '\n'); }
+    // halcyon-cli run to its end on the program folder, given the input: its exit code (-1 when
+    // it did not end) and everything it printed.
+    struct Ran {
+        int exitCode;
+        QByteArray printed;
+    };
+    Ran RunToEnd(const QStringList& arguments, const QByteArray& input = {}) {
+        QProcess run;
+        run.start(HALCYON_CLI_PATH, QStringList{"--folder", folder.path()} + arguments);
+        run.write(input);
+        run.closeWriteChannel();
+        const bool ended = run.waitForFinished(10000);
+        EXPECT_TRUE(ended) << arguments.join(' ').toStdString();
+        return {ended ? run.exitCode() : -1, run.readAllStandardOutput() + run.readAllStandardError()};
+    }
     bool Printed(const QByteArray& text, int timeoutMs = 10000) {
         return WaitUntil([&] { return out.contains(text); }, timeoutMs);
     }
@@ -160,11 +175,8 @@ TEST_F(CliProgram, TheCommandLineIsCheckedBeforeAnythingConnects) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QProcess run;
-        run.start(HALCYON_CLI_PATH, QStringList{"--folder", folder.path()} + c.arguments);
-        ASSERT_TRUE(run.waitForFinished(10000));
-        EXPECT_EQ(run.exitCode(), c.exitCode);
-        const QByteArray printed = run.readAllStandardOutput() + run.readAllStandardError();
+        const auto [exitCode, printed] = RunToEnd(c.arguments);
+        EXPECT_EQ(exitCode, c.exitCode);
         EXPECT_TRUE(printed.contains(c.printed)) << printed.constData();
     }
     EXPECT_EQ(alphaServer.connections, 0);
@@ -174,10 +186,8 @@ TEST_F(CliProgram, TheCommandLineIsCheckedBeforeAnythingConnects) {
 // An operator who sets a profile up with an editor finds every key the program reads, at the value
 // that acts as the key left empty would.
 TEST_F(CliProgram, CreateWritesEverySettingAtItsDefault) {
-    QProcess run;
-    run.start(HALCYON_CLI_PATH, {"--folder", folder.path(), "--create", "Delta"});
-    ASSERT_TRUE(run.waitForFinished(10000));
-    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+    const Ran created = RunToEnd({"--create", "Delta"});
+    ASSERT_EQ(created.exitCode, 0) << created.printed.constData();
 
     QFile file(SettingsFile(folder.path(), "delta"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -254,11 +264,8 @@ TEST_F(CliProgram, SetWritesKnownKeysAndRefusesAnyOtherBeforeWritingOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QProcess run;
-        run.start(HALCYON_CLI_PATH, QStringList{"--folder", folder.path()} + c.arguments);
-        ASSERT_TRUE(run.waitForFinished(10000));
-        EXPECT_EQ(run.exitCode(), c.exitCode);
-        const QByteArray printed = run.readAllStandardOutput() + run.readAllStandardError();
+        const auto [exitCode, printed] = RunToEnd(c.arguments);
+        EXPECT_EQ(exitCode, c.exitCode);
         EXPECT_TRUE(printed.contains(c.printed)) << printed.constData();
         for (const auto& [section, key, value] : c.stored)
             EXPECT_EQ(ReadIniValue(section, key, settings), value) << key;
@@ -300,14 +307,8 @@ TEST_F(CliProgram, SetReadsAPasswordLeftEmptyFromStandardInputAndNeverPrintsIt) 
     ASSERT_TRUE(WriteIniValue("Login", "Realm Password", "password", settings));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QProcess run;
-        run.start(HALCYON_CLI_PATH, QStringList{"--folder", folder.path(), "--set", "alpha"} + c.keys);
-        ASSERT_TRUE(run.waitForStarted());
-        run.write(c.input);
-        run.closeWriteChannel();
-        ASSERT_TRUE(run.waitForFinished(10000));
-        EXPECT_EQ(run.exitCode(), c.exitCode);
-        const QByteArray printed = run.readAllStandardOutput() + run.readAllStandardError();
+        const auto [exitCode, printed] = RunToEnd(QStringList{"--set", "alpha"} + c.keys, c.input);
+        EXPECT_EQ(exitCode, c.exitCode);
         EXPECT_EQ(ReadIniValue("Login", "Password", settings), c.password);
         EXPECT_EQ(ReadIniValue("Login", "Realm Password", settings), c.realmPassword);
         for (const QByteArray& secret : c.input.split('\n'))
