@@ -33,6 +33,17 @@ protected:
     }
 };
 
+// Twenty lines at a time, with a pause between, for as long as asked.
+void FloodFor(ActivityLog& log, int ms, int pauseMs, const QString& text) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        for (int i = 0; i < 20; ++i)
+            log.Append({{LogColour::Green, text}});
+        QTest::qWait(pauseMs);
+    }
+}
+
 struct RosterViewTest : ::testing::Test {
     RosterViewTest() {
         view.resize(200, 300);
@@ -173,11 +184,7 @@ TEST(LogViewFrames, LinesArriveAtMostOnceAFrameAndNotWhileHidden) {
     PaintCounter counter(view.viewport());
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 500) {
-        for (int i = 0; i < 20; ++i)
-            log.Append({{LogColour::Green, QStringLiteral("a line")}});
-        QTest::qWait(1);
-    }
+    FloodFor(log, 500, 1, QStringLiteral("a line"));
     ASSERT_TRUE(WaitUntil([&] { return view.IsCurrent(); }));
     EXPECT_LE(counter.paints, clock.elapsed() / LogView::FrameMs + 3);
     EXPECT_TRUE(view.IsAtBottom());
@@ -205,11 +212,7 @@ TEST(LogViewFrames, AFloodIsShownAPageAtATime) {
     PaintCounter counter(view.viewport());
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 1000) {
-        for (int i = 0; i < 20; ++i)
-            log.Append({{LogColour::Green, QStringLiteral("flood")}});
-        QTest::qWait(5);
-    }
+    FloodFor(log, 1000, 5, QStringLiteral("flood"));
     ASSERT_TRUE(WaitUntil([&] { return view.IsCurrent(); }));
     EXPECT_LE(counter.paints, clock.elapsed() / LogView::FloodFrameMs + 3);
     EXPECT_TRUE(view.IsAtBottom());
