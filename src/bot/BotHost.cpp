@@ -129,12 +129,13 @@ const ModerationSwitches& BotHost::Switches(int slot) {
         return none;
     SlotSwitches& s = m_switches[size_t(slot)];
     const quint64 reads = Slot(slot)->bncs.ChatReads();
-    if (s.looked && s.writes == IniWriteCount() && s.reads == reads)
+    const bool unwritten = s.looked && s.writes == IniWriteCount();
+    if (unwritten && s.reads == reads)
         return s.switches;
     // An edit by another program is seen within a look's interval: under a flood the server's
     // bytes come hundreds of times a second, and a look at the file costs more than the rules.
     const qint64 now = m_clock.elapsed();
-    if (s.looked && s.writes == IniWriteCount() && now - s.lookedAt < SettingsLookMs) {
+    if (unwritten && now - s.lookedAt < SettingsLookMs) {
         s.reads = reads;
         return s.switches;
     }
