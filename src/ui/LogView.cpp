@@ -9,6 +9,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +28,50 @@ QStaticText PlainText(const QString& text) {
     return laidOut;
 }
 
+// The log's range grows with every frame while its handle, once the log is long, stays put at the
+// bottom: the bar is repainted only when what it shows changes. A repaint for nothing cost about
+// a tenth of a flood's frame, its gradients filled by Qt's helper threads.
+class SteadyScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+    // A new range and the value that follows it are judged once, by where the handle ends up.
+    template <typename Change> void ChangeTogether(Change change) {
+        m_together = true;
+        change();
+        m_together = false;
+        if (Look() != m_shown)
+            update();
+    }
+
+protected:
+    void sliderChange(SliderChange change) override {
+        if ((change == SliderRangeChange || change == SliderValueChange) && (m_together || Look() == m_shown))
+            return;
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* event) override {
+        m_shown = Look();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Shown {
+        QRect handle;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown Look() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum()};
+    }
+    Shown m_shown;
+    bool m_together = false;
+};
+
 } // namespace
 
 LogView::LogView(ActivityLog* log, QWidget* parent) : QAbstractScrollArea(parent), m_log(log) {
@@ -35,6 +81,7 @@ LogView::LogView(ActivityLog* log, QWidget* parent) : QAbstractScrollArea(parent
     viewport()->setPalette(pal);
     viewport()->setAutoFillBackground(false); // paintEvent fills every pixel
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus); // arrow and page keys scroll it
@@ -104,10 +151,7 @@ void LogView::Refresh() {
     m_pending = false;
     m_flooded = m_rowsSinceFrame >= RowsInSight();
     m_rowsSinceFrame = 0;
-    const bool follow = IsAtBottom();
-    UpdateScrollBars();
-    if (follow)
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    UpdateScrollBarsFollowing(IsAtBottom());
     viewport()->update();
 }
 
@@ -119,6 +163,14 @@ void LogView::UpdateScrollBars() {
     v->setPageStep(inSight);
     v->setSingleStep(1);
     UpdateWidth();
+}
+
+void LogView::UpdateScrollBarsFollowing(bool follow) {
+    static_cast<SteadyScrollBar*>(verticalScrollBar())->ChangeTogether([&] {
+        UpdateScrollBars();
+        if (follow)
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    });
 }
 
 void LogView::UpdateWidth() {
@@ -221,9 +273,7 @@ void LogView::paintEvent(QPaintEvent* event) {
 void LogView::resizeEvent(QResizeEvent* event) {
     const bool follow = IsAtBottom();
     QAbstractScrollArea::resizeEvent(event);
-    UpdateScrollBars();
-    if (follow)
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    UpdateScrollBarsFollowing(follow);
 }
 
 void LogView::showEvent(QShowEvent* event) {

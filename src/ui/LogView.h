@@ -16,14 +16,14 @@ class ActivityLog;
 // so a log of millions of lines stays as quick as a short one; new lines are gathered and drawn at
 // most once a frame, a row's text is laid out once while it stays near sight, and a hidden view
 // does no work until it is shown. Under a flood, when a screenful of lines went by between two
-// frames, it shows them a page at a time, two pages a second: no one reads a thousand lines a
-// second, and drawing a page costs far more than taking its lines in. While scrolled to the bottom
+// frames, it shows them a page at a time, a page a second: no one reads a thousand lines a second,
+// and drawing a page costs far more than taking its lines in. While scrolled to the bottom
 // it follows new lines; scrolled elsewhere, it stays put.
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     static constexpr int FrameMs = 33;
-    static constexpr int FloodFrameMs = 500;
+    static constexpr int FloodFrameMs = 1000;
 
     explicit LogView(ActivityLog* log, QWidget* parent = nullptr);
 
@@ -73,6 +73,8 @@ private:
     void OnRowsInserted();
     void OnRowsRemoved(int count);
     void UpdateScrollBars();
+    // The same, and to the bottom if follow.
+    void UpdateScrollBarsFollowing(bool follow);
     // The horizontal range only: rows laid out wider than estimated.
     void UpdateWidth();
     const Row& LaidOut(int row);

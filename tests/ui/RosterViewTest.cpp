@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +227,48 @@ TEST(LogViewFrames, AFloodIsShownAPageAtATime) {
         QTest::qWait(LogView::FloodFrameMs / 2);
         EXPECT_TRUE(view.IsCurrent()) << i;
     }
+}
+
+// Once the log is long, new lines leave the scroll bar's handle where it is: the bar is not
+// repainted for them, yet it is whenever its handle moves or changes length.
+TEST(LogViewFrames, TheScrollBarIsRepaintedWhenItsHandleChangesOnly) {
+    ActivityLog log;
+    LogView view(&log);
+    view.resize(400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    PaintCounter bar(view.verticalScrollBar());
+    FloodFor(log, 100, 5, QStringLiteral("the first lines"));
+    ASSERT_TRUE(WaitUntil([&] { return view.IsCurrent() && bar.paints > 0; })) << "the handle appeared";
+
+    for (int i = 0; i < 20'000; ++i)
+        log.Append({{LogColour::Green, QStringLiteral("a long log")}});
+    ASSERT_TRUE(WaitUntil([&] { return view.IsCurrent(); }));
+    QTest::qWait(3 * LogView::FrameMs);
+    bar.paints = 0;
+    FloodFor(log, 300, 5, QStringLiteral("flood"));
+    ASSERT_TRUE(WaitUntil([&] { return view.IsCurrent(); }));
+    QTest::qWait(3 * LogView::FrameMs);
+    EXPECT_EQ(bar.paints, 0);
+    EXPECT_TRUE(view.IsAtBottom());
+
+    // The handle dragged to the top.
+    QScrollBar* scrollBar = view.verticalScrollBar();
+    QStyleOptionSlider option;
+    option.initFrom(scrollBar);
+    option.orientation = Qt::Vertical;
+    option.minimum = scrollBar->minimum();
+    option.maximum = scrollBar->maximum();
+    option.sliderPosition = option.sliderValue = scrollBar->value();
+    option.pageStep = scrollBar->pageStep();
+    const QPoint handle = scrollBar->style()
+                              ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, scrollBar)
+                              .center();
+    QTest::mousePress(scrollBar, Qt::LeftButton, {}, handle);
+    QTest::mouseMove(scrollBar, QPoint(handle.x(), 0));
+    QTest::mouseRelease(scrollBar, Qt::LeftButton, {}, QPoint(handle.x(), 0));
+    EXPECT_EQ(view.FirstVisibleRow(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return bar.paints > 0; })) << "the handle went to the top";
 }
 
 } // namespace
