@@ -17,6 +17,9 @@ TEST(TextCodec, BytesAreUtf8WhereValidElseWindows1252) {
         {"caf\xe9", QString::fromUtf8("caf\xc3\xa9")},                  // a Latin-1 byte alone
         {"\x80 \x9f", QString::fromUtf8("\xe2\x82\xac \xc5\xb8")},      // the 1252 range above 0x7F
         {"\xc3\xa9\xe9", QString::fromUtf8("\xc3\x83\xc2\xa9\xc3\xa9")}, // one bad byte: all of it 1252
+        {"sixteen  letters", "sixteen  letters"},
+        {"past eight bytes \xe9", QString::fromUtf8("past eight bytes \xc3\xa9")}, // in the tail
+        {"eight by\xe9tes and more", QString::fromUtf8("eight by\xc3\xa9tes and more")}, // in a word
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.toStdString());

@@ -85,8 +85,11 @@ void ActivityLog::Append(const QList<LogPiece>& pieces, QTime time) {
     const QList<LogPiece>& bounded = tooLong ? cut : pieces;
     // Rows that this line will occupy, to announce them before they exist.
     int newRows = 1;
-    for (const LogPiece& piece : bounded)
-        newRows += int(piece.text.count(QLatin1Char('\n')));
+    for (const LogPiece& piece : bounded) {
+        // Counted only where there is one to count: finding the first is quicker than counting.
+        if (piece.text.contains(QLatin1Char('\n')))
+            newRows += int(piece.text.count(QLatin1Char('\n')));
+    }
     const int first = int(m_rows.size());
     beginInsertRows({}, first, first + newRows - 1);
 

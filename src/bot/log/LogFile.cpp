@@ -35,18 +35,22 @@ void LogFile::Add(QDate date, std::initializer_list<QStringView> parts, const QL
         Flush();
         m_date = date;
     }
-    // Encoded straight into the batch: a line of a flood is written without a copy of its own.
-    auto append = [this](QStringView text) {
-        const qsizetype at = m_pending.size();
-        m_pending.resize(at + m_utf8.requiredSpace(text.size()));
-        char* end = m_utf8.appendToBuffer(m_pending.data() + at, text);
-        m_pending.truncate(end - m_pending.constData());
-    };
+    // Encoded straight into the batch, room made once: a line of a flood is written without a copy
+    // of its own.
+    qsizetype length = 1;
     for (QStringView part : parts)
-        append(part);
+        length += part.size();
     for (const LogPiece& piece : pieces)
-        append(piece.text);
-    m_pending += '\n';
+        length += piece.text.size();
+    const qsizetype start = m_pending.size();
+    m_pending.resize(start + m_utf8.requiredSpace(length));
+    char* end = m_pending.data() + start;
+    for (QStringView part : parts)
+        end = m_utf8.appendToBuffer(end, part);
+    for (const LogPiece& piece : pieces)
+        end = m_utf8.appendToBuffer(end, piece.text);
+    *end++ = '\n';
+    m_pending.truncate(end - m_pending.constData());
     if (m_pending.size() >= FlushBytes)
         Flush();
     else if (!m_timer.isActive())

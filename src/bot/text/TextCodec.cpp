@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace {
 
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five unassigned bytes map to themselves.
@@ -10,6 +12,20 @@ constexpr char16_t Cp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
+
+bool IsAscii(QByteArrayView bytes) {
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    quint64 high = 0;
+    for (; end - at >= 8; at += 8) {
+        quint64 word;
+        std::memcpy(&word, at, 8);
+        high |= word;
+    }
+    for (; at < end; ++at)
+        high |= quint8(*at);
+    return (high & 0x8080808080808080ull) == 0;
+}
 
 } // namespace
 
@@ -20,6 +36,11 @@ QString DecodeBytes(const QByteArray& bytes) {
 }
 
 void AppendDecoded(QString& text, QByteArrayView bytes) {
+    // Most of what a channel says is plain ASCII, which reads the same in both encodings.
+    if (IsAscii(bytes)) {
+        text.append(QLatin1StringView(bytes));
+        return;
+    }
     const qsizetype start = text.size();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     text.resize(start + utf8.requiredSpace(bytes.size()));
