@@ -11,6 +11,8 @@
 
 #include <QTimer>
 
+#include <cstring>
+
 namespace {
 
 // The service's flag for a user whom the receiving account has squelched.
@@ -28,9 +30,14 @@ constexpr qint64 GreetingGapMs = 5000;
 
 // In one piece: under a raid this is a line for every joiner.
 QByteArray BanLine(QByteArrayView name, QByteArrayView reason) {
-    QByteArray line;
-    line.reserve(qsizetype(sizeof("/ban ")) + name.size() + reason.size());
-    line.append("/ban ").append(name).append(reason);
+    constexpr QByteArrayView command("/ban ");
+    QByteArray line(command.size() + name.size() + reason.size(), Qt::Uninitialized);
+    char* at = line.data();
+    for (QByteArrayView part : {command, name, reason}) {
+        if (!part.isEmpty())
+            std::memcpy(at, part.data(), size_t(part.size()));
+        at += part.size();
+    }
     return line;
 }
 
