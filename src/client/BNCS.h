@@ -215,6 +215,10 @@ private:
     QByteArray m_receiveBuffer;
     quint64 m_chatReads = 0;
     QByteArray m_lastProduct; // of the last user shown or joined
+    // An event's name and text, kept between events so that one that no receiver kept is written
+    // over by the next instead of being allocated anew.
+    QByteArray m_eventName;
+    QByteArray m_eventText;
     QByteArray m_socksReply;
     int m_socksReplyLeft = 0; // bytes of the proxy's reply still to be skipped after its first two
     // Bumped whenever a chat connection starts or ends, so that late continuations and provider

@@ -1,12 +1,33 @@
 #include "client/BNCS.h"
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A buffer kept between events is at most this large: a client of a thousand bots keeps two each.
+constexpr qsizetype MaxKeptEventBytes = 1024;
+
+// A receiver that keeps the bytes shares the buffer, and the next event then gets a fresh one.
+const QByteArray& CopyInto(QByteArray& buffer, QByteArrayView bytes) {
+    if (buffer.isDetached() && buffer.capacity() >= bytes.size() && buffer.capacity() <= MaxKeptEventBytes) {
+        buffer.resize(bytes.size());
+        if (!bytes.isEmpty())
+            std::memcpy(buffer.data(), bytes.data(), size_t(bytes.size()));
+    } else {
+        buffer = bytes.toByteArray();
+    }
+    return buffer;
+}
+
+} // namespace
 
 void BNCS::Handle0x0F(const ChatEvent& event) {
-    const QByteArray username = event.username.toByteArray();
+    // Copies, not references: a receiver may start another event of this client before it returns.
+    const QByteArray username = CopyInto(m_eventName, event.username);
     const qint32 flags = event.flags;
     const qint32 ping = event.ping;
-    auto text = [&] { return event.text.toByteArray(); };
+    auto text = [&] { return CopyInto(m_eventText, event.text); };
     // A user's product: the first four bytes of the statstring. The last one is kept, since a
     // channel's users (and a flood's bots) mostly share it: a join then copies no bytes.
     auto product = [&] {

@@ -111,6 +111,24 @@ TEST_F(ChatEventTest, EachJoinHasTheProductOfItsOwnStatstring) {
             << statstring;
 }
 
+// Events of one read reach a receiver that keeps their names and texts as they came, and one that
+// does not keep them reads each event's own.
+TEST_F(ChatEventTest, KeptNamesAndTextsStayAsTheyCame) {
+    QList<QByteArray> kept;
+    QByteArray read;
+    QObject::connect(&client, &BNCS::ReceivedText, [&](const QByteArray& user, const QByteArray& text) {
+        kept << user << text;
+    });
+    QObject::connect(&client, &BNCS::UserLeave, [&](const QByteArray& user) { read += user + ';'; });
+    for (const char* name : {"user0", "user1"}) {
+        server.Send(0x0F, FakeBattleNet::ChatEvent(0x05, 0, 0, name, QByteArray("said by ") + name));
+        server.Send(0x0F, FakeBattleNet::ChatEvent(0x03, 0, 0, name, {}));
+    }
+    Raise(0x05, "user2", "said by user2");
+    EXPECT_EQ(kept, QList<QByteArray>({"user0", "said by user0", "user1", "said by user1", "user2", "said by user2"}));
+    EXPECT_EQ(read, "user0;user1;");
+}
+
 TEST_F(ChatEventTest, ChannelHandlersSeeThePreviousChannel) {
     QByteArray seen;
     QObject::connect(&client, &BNCS::JoinedChannel, [&] { seen = client.CurrentChannel; });
