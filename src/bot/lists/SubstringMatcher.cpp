@@ -70,6 +70,9 @@ SubstringMatcher::SubstringMatcher(const QList<QByteArray>& patterns, bool foldC
             queue.push_back(e.to);
         }
     }
+    // The root's table answers for a byte as it comes, before folding.
+    for (int byte = 0; byte < 256; ++byte)
+        m_root[size_t(byte)] = m_root[m_fold[size_t(byte)]];
 }
 
 qint32 SubstringMatcher::Step(qint32 state, quint8 byte) const {
@@ -91,10 +94,18 @@ std::optional<qsizetype> SubstringMatcher::Find(QByteArrayView text) const {
         return std::nullopt;
     // Most bytes of a text leave the automaton at its root, where one look in a table decides.
     const State* const states = m_states.data();
+    const char* at = text.data();
+    const char* const end = at + text.size();
     qint32 state = 0;
-    for (char c : text) {
-        const quint8 byte = m_fold[quint8(c)];
-        state = state == 0 ? m_root[byte] : Step(state, byte);
+    while (at != end) {
+        if (state == 0) {
+            while ((state = m_root[quint8(*at++)]) == 0) {
+                if (at == end)
+                    return std::nullopt;
+            }
+        } else {
+            state = Step(state, m_fold[quint8(*at++)]);
+        }
         if (states[state].pattern >= 0)
             return states[state].pattern;
     }

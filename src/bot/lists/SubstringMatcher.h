@@ -35,7 +35,8 @@ private:
 
     std::vector<State> m_states{State{}};
     QHash<quint64, qint32> m_next; // the trie's edges below the root: (state, byte) -> state
-    std::array<qint32, 256> m_root{}; // the root's edges, the busiest by far; 0 stays at the root
+    // The root's edges, the busiest by far, for every byte folded or not; 0 stays at the root.
+    std::array<qint32, 256> m_root{};
     std::array<quint8, 256> m_fold{}; // each byte as it is matched: lower case with foldCase
     qint32 m_matchesAll = -1; // the first empty pattern, which occurs in every text
 };
