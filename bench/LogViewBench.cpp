@@ -47,7 +47,7 @@ protected:
             };
             draw(m_log.RowTimeStamp(row), Qt::white);
             for (const ActivityLog::Run& run : m_log.RowRuns(row))
-                draw(run.text.toString(), QColor::fromRgba(run.colour));
+                draw(run.text, QColor::fromRgba(run.colour));
         }
     }
 

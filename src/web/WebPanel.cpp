@@ -548,7 +548,7 @@ QJsonArray WebPanel::LogTail(int slot) const {
     for (int row = std::max(0, log.rowCount() - m_options.logLinesOnOpen); row < log.rowCount(); ++row) {
         QJsonArray pieces;
         for (const ActivityLog::Run& run : log.RowRuns(row))
-            pieces.append(QJsonArray{Colour(run.colour), run.text.toString()});
+            pieces.append(QJsonArray{Colour(run.colour), run.text});
         lines.append(
             QJsonObject{{QStringLiteral("time"), log.RowTimeStamp(row)}, {QStringLiteral("pieces"), pieces}});
     }

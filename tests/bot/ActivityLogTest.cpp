@@ -10,7 +10,7 @@ namespace {
 std::string Render(const ActivityLog& log, int row) {
     QString out = log.RowTimeStamp(row);
     for (const ActivityLog::Run& run : log.RowRuns(row))
-        out += QStringLiteral("|%1:").arg(run.colour, 8, 16, QLatin1Char('0')) + run.text.toString();
+        out += QStringLiteral("|%1:").arg(run.colour, 8, 16, QLatin1Char('0')) + run.text;
     return out.toStdString();
 }
 
@@ -79,14 +79,40 @@ TEST(ActivityLog, RunsStayValidAcrossManyLinesAndTrackTheWidestRow) {
         log.Append({{LogColour::Green, QStringLiteral("line %1").arg(i)}}, Noon);
     log.Append(wide, Noon);
     log.Append({{LogColour::Green, "after"}}, Noon);
-    EXPECT_EQ(log.RowRuns(0).first().text.toString(), QStringLiteral("line 0"));
-    EXPECT_EQ(log.RowRuns(2999).first().text.toString(), QStringLiteral("line 2999"));
+    EXPECT_EQ(log.RowRuns(0).first().text, QStringLiteral("line 0"));
+    EXPECT_EQ(log.RowRuns(2999).first().text, QStringLiteral("line 2999"));
     const QList<ActivityLog::Run> runs = log.RowRuns(3000);
     ASSERT_EQ(runs.size(), wide.size());
     for (int i = 0; i < runs.size(); ++i)
         EXPECT_EQ(runs[i].text, wide[i].text) << i;
-    EXPECT_EQ(log.RowRuns(3001).first().text.toString(), QStringLiteral("after"));
+    EXPECT_EQ(log.RowRuns(3001).first().text, QStringLiteral("after"));
     EXPECT_EQ(log.WidestRow(), ActivityLog::TimeStamp(Noon).size() + 40 * 2000);
+}
+
+// Text below U+0100 is stored a byte a character, other text as it is: both come back alike, in
+// the runs, the row's text and a search, also side by side in one line.
+TEST(ActivityLog, EveryCharacterComesBackAsItWasWritten) {
+    const QString texts[] = {
+        QStringLiteral("plain"),
+        QString::fromUtf8("caf\xc3\xa9 \xc3\xbf\xc2\xa0"),               // Latin-1 above ASCII
+        QString::fromUtf8("\xc4\x80 one past Latin-1"),                      // U+0100
+        QString::fromUtf8("\xe6\xbc\xa2\xe5\xad\x97 and \xf0\x9f\x98\x80"), // CJK and a pair
+        QString(QChar(0)) + QStringLiteral("nul"),
+    };
+    ActivityLog log;
+    QList<LogPiece> together;
+    for (const QString& text : texts) {
+        log.Append({{LogColour::White, text}}, Noon);
+        together.append({LogColour::Grey, text});
+    }
+    log.Append(together, Noon);
+    for (int row = 0; row < int(std::size(texts)); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(log.RowRuns(row).value(0).text, texts[row]);
+        EXPECT_EQ(log.data(log.index(row)).toString(), ActivityLog::TimeStamp(Noon) + texts[row]);
+        EXPECT_EQ(log.FindRow(texts[row].toUpper(), 0), row);
+        EXPECT_EQ(log.RowRuns(int(std::size(texts))).value(row).text, texts[row]);
+    }
 }
 
 TEST(ActivityLog, APieceFromTheNetworkIsStoredCutWithAnEllipsis) {
@@ -111,7 +137,7 @@ TEST(ActivityLog, ClearEmptiesTheLog) {
     log.Clear();
     EXPECT_EQ(log.rowCount(), 0);
     log.Append({{LogColour::Green, "Loaded profile."}}, Noon);
-    EXPECT_EQ(log.RowRuns(0).first().text.toString(), QStringLiteral("Loaded profile."));
+    EXPECT_EQ(log.RowRuns(0).first().text, QStringLiteral("Loaded profile."));
 }
 
 TEST(ActivityLog, KeepsOnlyTheNewestLinesAndGivesTheirMemoryBack) {

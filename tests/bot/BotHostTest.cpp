@@ -23,7 +23,7 @@ QStringList Lines(const ActivityLog& log) {
     for (int row = 0; row < log.rowCount(); ++row) {
         QStringList runs;
         for (const ActivityLog::Run& run : log.RowRuns(row))
-            runs << QStringLiteral("%1:").arg(run.colour & 0xFFFFFF, 6, 16, QLatin1Char('0')) + run.text.toString();
+            runs << QStringLiteral("%1:").arg(run.colour & 0xFFFFFF, 6, 16, QLatin1Char('0')) + run.text;
         lines << runs.join(QLatin1Char('|'));
     }
     return lines;

@@ -52,7 +52,7 @@ TEST_F(ProfileLoaderTest, NewSlotStartsItsLogLoadsListsAndCopiesSettings) {
     ASSERT_EQ(slotIndex, 1);
     BotSlot* slot = host.Slot(1);
     ASSERT_EQ(slot->activityLog.rowCount(), 2);
-    EXPECT_EQ(slot->activityLog.RowRuns(0).first().text.toString(), QStringLiteral("Loaded profile."));
+    EXPECT_EQ(slot->activityLog.RowRuns(0).first().text, QStringLiteral("Loaded profile."));
     EXPECT_EQ(slot->activityLog.RowRuns(0).first().colour, LogColour::Green);
     EXPECT_TRUE(slot->activityLog.RowRuns(1).isEmpty());
 

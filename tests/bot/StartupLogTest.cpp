@@ -44,7 +44,7 @@ QStringList Lines(const ActivityLog& log) {
     for (int row = 0; row < log.rowCount(); ++row) {
         QString line = log.RowTimeStamp(row).isEmpty() ? QStringLiteral("+") : QString();
         for (const ActivityLog::Run& run : log.RowRuns(row))
-            line += QStringLiteral("%1:").arg(run.colour & 0xFFFFFF, 6, 16, QLatin1Char('0')) + run.text.toString();
+            line += QStringLiteral("%1:").arg(run.colour & 0xFFFFFF, 6, 16, QLatin1Char('0')) + run.text;
         lines << line;
     }
     return lines;

@@ -31,7 +31,7 @@ protected:
         for (int row = rows; row < slot->activityLog.rowCount(); ++row) {
             QStringList runs;
             for (const ActivityLog::Run& run : slot->activityLog.RowRuns(row))
-                runs << QStringLiteral("%1:").arg(run.colour & 0xFFFFFF, 6, 16, QLatin1Char('0')) + run.text.toString();
+                runs << QStringLiteral("%1:").arg(run.colour & 0xFFFFFF, 6, 16, QLatin1Char('0')) + run.text;
             out.logged << runs.join(u'|');
         }
         return out;

@@ -3,10 +3,11 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
-constexpr qsizetype ChunkSize = 64 * 1024; // characters
+constexpr qsizetype ChunkBytes = 128 * 1024;
 
 QString LongTimeFormat() {
     // The locale's long format names the time zone; a log stamp does without it.
@@ -63,15 +64,44 @@ QString ActivityLog::TimeStamp(QTime time) {
 void ActivityLog::AddRun(LogRgb colour, QStringView text) {
     if (text.isEmpty())
         return;
-    if (m_chunks.empty() || m_chunks.back().size() + text.size() > ChunkSize) {
-        QString chunk;
-        chunk.reserve(std::max(ChunkSize, text.size()));
+    // Written a byte a character, while seeing whether every character fits; if one does not, the
+    // run is written again as it is.
+    const qsizetype room = 2 * text.size();
+    if (m_chunks.empty() || m_chunks.back().capacity() - m_chunks.back().size() < room) {
+        QByteArray chunk;
+        chunk.reserve(std::max(ChunkBytes, room));
         m_chunks.push_back(std::move(chunk));
     }
-    QString& chunk = m_chunks.back();
-    m_runs.push_back({colour, quint32(m_chunks.size() - 1), quint32(chunk.size()), quint32(text.size())});
-    chunk.append(text);
+    QByteArray& chunk = m_chunks.back();
+    const qsizetype offset = chunk.size();
+    chunk.resize(offset + room); // within its room: the block stays where it is
+    char* const out = chunk.data() + offset;
+    const char16_t* const in = text.utf16();
+    char16_t high = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        high |= in[i];
+        out[i] = char(in[i]);
+    }
+    const bool narrow = high < 0x100;
+    if (narrow)
+        chunk.resize(offset + text.size());
+    else
+        std::memcpy(out, in, size_t(room));
+    m_runs.push_back({colour, quint32(m_chunks.size() - 1), quint32(offset),
+                      quint32(text.size()) | (narrow ? 0 : WideRun)});
     m_currentRowWidth += text.size();
+}
+
+void ActivityLog::AppendRunText(QString& out, const StoredRun& run) const {
+    const char* text = m_chunks[run.chunk].constData() + run.offset;
+    const qsizetype length = run.length & ~WideRun;
+    if (!(run.length & WideRun)) {
+        out.append(QLatin1StringView(text, length));
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + length);
+    std::memcpy(out.data() + at, text, size_t(2 * length));
 }
 
 void ActivityLog::Append(const QList<LogPiece>& pieces, QTime time) {
@@ -173,8 +203,9 @@ QList<ActivityLog::Run> ActivityLog::RowRuns(int row) const {
     if (row < 0 || size_t(row) >= m_rows.size())
         return runs;
     for (quint32 i = m_rows[size_t(row)].firstRun; i < RunEnd(row); ++i) {
-        const StoredRun& r = m_runs[i];
-        runs.append({r.colour, QStringView(m_chunks[r.chunk]).mid(r.offset, r.length)});
+        Run run{m_runs[i].colour, {}};
+        AppendRunText(run.text, m_runs[i]);
+        runs.append(std::move(run));
     }
     return runs;
 }
@@ -206,10 +237,8 @@ int ActivityLog::FindRow(const QString& text, int from, bool forward) const {
             }
             rowText += stamp;
         }
-        for (quint32 i = m_rows[size_t(row)].firstRun; i < RunEnd(row); ++i) {
-            const StoredRun& r = m_runs[i];
-            rowText += QStringView(m_chunks[r.chunk]).mid(r.offset, r.length);
-        }
+        for (quint32 i = m_rows[size_t(row)].firstRun; i < RunEnd(row); ++i)
+            AppendRunText(rowText, m_runs[i]);
         if (rowText.contains(text, Qt::CaseInsensitive))
             return row;
     }
@@ -220,7 +249,7 @@ QVariant ActivityLog::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= m_rows.size())
         return {};
     QString text = RowTimeStamp(index.row());
-    for (const Run& run : RowRuns(index.row()))
-        text += run.text;
+    for (quint32 i = m_rows[size_t(index.row())].firstRun; i < RunEnd(index.row()); ++i)
+        AppendRunText(text, m_runs[i]);
     return text;
 }

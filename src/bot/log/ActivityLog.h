@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QByteArray>
 #include <QtGlobal>
 #include <QList>
 #include <QString>
@@ -44,7 +45,7 @@ class ActivityLog : public QAbstractListModel {
 public:
     struct Run {
         LogRgb colour;
-        QStringView text;
+        QString text;
     };
 
     // A piece longer than this many characters is stored cut, followed by an ellipsis, so that no
@@ -66,8 +67,7 @@ public:
 
     // The time stamp that opens a row (shown in white), empty on a continuation row.
     QString RowTimeStamp(int row) const;
-    // The coloured runs of a row after its time stamp. The views stay valid until the log is cleared
-    // or its row is dropped.
+    // The coloured runs of a row after its time stamp.
     QList<Run> RowRuns(int row) const;
     // The longest row so far, in characters, so that a view can size its horizontal scrolling.
     qsizetype WidestRow() const { return m_widestRow; }
@@ -93,17 +93,21 @@ private:
     struct StoredRun {
         LogRgb colour;
         quint32 chunk;
-        quint32 offset;
-        quint32 length;
+        quint32 offset; // in bytes
+        quint32 length; // in characters, with WideRun where they take two bytes each
     };
+    static constexpr quint32 WideRun = 0x8000'0000;
 
     void AddRun(LogRgb colour, QStringView text);
+    void AppendRunText(QString& out, const StoredRun& run) const;
     void DropOldest(qsizetype lines);
     quint32 RunEnd(int row) const;
 
     std::vector<Row> m_rows;
     std::vector<StoredRun> m_runs;
-    std::vector<QString> m_chunks; // text, in blocks that are never moved once written
+    // Text, in blocks that are never moved once written: a byte a character where every character
+    // of a run is below U+0100, as nearly all are, else the run's UTF-16.
+    std::vector<QByteArray> m_chunks;
     qsizetype m_widestRow = 0;
     qsizetype m_currentRowWidth = 0;
     qsizetype m_lineCount = 0;
