@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Prints, after the usual table, each benchmark's time as a ratio to the baseline of the same run:
@@ -48,11 +49,15 @@ private:
     std::map<std::string, std::string> m_families; // family -> its first benchmark
 };
 
-#define BENCH_MAIN_WITH_BASELINE(baseline)                                                                        \
-    int main(int argc, char** argv) {                                                                             \
-        benchmark::Initialize(&argc, argv);                                                                       \
-        RatioReporter reporter(baseline);                                                                         \
-        benchmark::RunSpecifiedBenchmarks(&reporter);                                                             \
-        benchmark::Shutdown();                                                                                    \
-        return 0;                                                                                                 \
-    }
+// Runs the benchmarks the command line names and prints their ratios to the baseline. A program
+// that needs a Qt application object makes it first and then calls this from its main().
+inline int RunWithRatios(int argc, char** argv, std::string baseline) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter(std::move(baseline));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+#define BENCH_MAIN_WITH_BASELINE(baseline) \
+    int main(int argc, char** argv) { return RunWithRatios(argc, argv, baseline); }

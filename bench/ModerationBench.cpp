@@ -109,9 +109,5 @@ BENCHMARK(BM_DecideTalk)->Arg(10)->Arg(1000)->Arg(100000);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter(RatioReporter::EachToItsFirst);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatios(argc, argv, RatioReporter::EachToItsFirst);
 }
