@@ -104,6 +104,11 @@ void ActivityLog::AppendRunText(QString& out, const StoredRun& run) const {
     std::memcpy(out.data() + at, text, size_t(2 * length));
 }
 
+void ActivityLog::AppendRowText(QString& out, int row) const {
+    for (quint32 i = m_rows[size_t(row)].firstRun; i < RunEnd(row); ++i)
+        AppendRunText(out, m_runs[i]);
+}
+
 void ActivityLog::Append(const QList<LogPiece>& pieces, QTime time) {
     QList<LogPiece> cut;
     const bool tooLong = std::any_of(pieces.begin(), pieces.end(),
@@ -237,8 +242,7 @@ int ActivityLog::FindRow(const QString& text, int from, bool forward) const {
             }
             rowText += stamp;
         }
-        for (quint32 i = m_rows[size_t(row)].firstRun; i < RunEnd(row); ++i)
-            AppendRunText(rowText, m_runs[i]);
+        AppendRowText(rowText, row);
         if (rowText.contains(text, Qt::CaseInsensitive))
             return row;
     }
@@ -249,7 +253,6 @@ QVariant ActivityLog::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= m_rows.size())
         return {};
     QString text = RowTimeStamp(index.row());
-    for (quint32 i = m_rows[size_t(index.row())].firstRun; i < RunEnd(index.row()); ++i)
-        AppendRunText(text, m_runs[i]);
+    AppendRowText(text, index.row());
     return text;
 }

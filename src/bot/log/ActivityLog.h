@@ -100,6 +100,8 @@ private:
 
     void AddRun(LogRgb colour, QStringView text);
     void AppendRunText(QString& out, const StoredRun& run) const;
+    // The text of every run of the row, without its time stamp.
+    void AppendRowText(QString& out, int row) const;
     void DropOldest(qsizetype lines);
     quint32 RunEnd(int row) const;
 
