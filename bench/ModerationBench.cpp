@@ -1,13 +1,17 @@
 // Deciding a join and a line of talk as the lists grow: every rule switched on, and nothing
 // matching, so that every rule runs. The lists hold 10, 1,000 and 100,000 entries each; the
-// decision should cost the same whatever their size. Baseline: the 10-entry lists.
+// decision should cost the same whatever their size. Baseline: the 10-entry lists. Also a raid's
+// ban lines in the output queue: the time to queue one and the memory each takes, in a queue of
+// 1,000 and of 100,000 lines (baseline: 1,000).
 #include "BenchRatio.h"
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
 #include "bot/moderation/JoinModeration.h"
+#include "bot/moderation/OutputQueue.h"
 #include "bot/ProfileLoader.h"
 #include "bot/moderation/TalkModeration.h"
+#include "client/BNCS.h"
 #include "profiles/IniFile.h"
 #include "profiles/SettingsCache.h"
 #include "profiles/ProfileName.h"
@@ -16,6 +20,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <malloc.h>
 
 namespace {
 
@@ -101,8 +108,41 @@ void BM_SettingsLookAcrossBots(benchmark::State& state) {
         benchmark::DoNotOptimize(cache.Values(files[i++ % files.size()]).version);
 }
 
+size_t HeapInUse() {
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
+// A raid while the bot may not ban: a line for every joiner, kept until it can be sent. The
+// queue is emptied whenever it holds the argument's number of lines.
+void BM_QueueRaidBan(benchmark::State& state) {
+    QTimer timer;
+    BNCS client; // not connected: nothing is sent
+    OutputQueue queue(timer, client);
+    const qsizetype lines = qsizetype(state.range(0));
+    std::vector<QByteArray> names;
+    for (qsizetype i = 0; i < lines; ++i)
+        names.push_back("flooder" + QByteArray::number(100000 + i));
+    const size_t before = HeapInUse();
+    for (const QByteArray& name : names)
+        queue.QueueLine({"/ban ", name, " Massload Ban"});
+    state.counters["heap bytes/line"] = double(HeapInUse() - before) / double(lines);
+    state.counters["text bytes/line"] = double(queue.bytes()) / double(lines);
+    queue.Clear();
+    size_t i = 0;
+    for (auto _ : state) {
+        if (queue.size() == lines) {
+            state.PauseTiming();
+            queue.Clear();
+            state.ResumeTiming();
+        }
+        queue.QueueLine({"/ban ", names[i++ % names.size()], " Massload Ban"});
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_QueueRaidBan)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_SettingsLookAcrossBots)->Arg(1)->Arg(64)->Arg(65)->Arg(500);
 BENCHMARK(BM_DecideJoin)->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_DecideTalk)->Arg(10)->Arg(1000)->Arg(100000);

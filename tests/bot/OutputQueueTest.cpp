@@ -182,6 +182,52 @@ TEST(OutputQueue, ALongBannedNameIsMatchedBeyondTheIndexedPart) {
     EXPECT_TRUE(queue.isEmpty());
 }
 
+// A flood's lines take about their text's room, and give it back as they leave the front.
+TEST(OutputQueue, TheRoomOfAFloodsLinesIsGivenBackAsTheyGo) {
+    QTimer timer;
+    BNCS client;
+    OutputQueue queue(timer, client);
+    const int lines = 20000;
+    auto name = [](int i) { return "u" + QByteArray::number(lines + i); }; // no name begins another
+    for (int i = 0; i < lines; ++i)
+        queue.QueueLine({"/ban ", name(i), " Massload Ban"});
+    EXPECT_GE(queue.StoredBytes(), queue.bytes());
+    EXPECT_LE(queue.StoredBytes(), queue.bytes() + 64 * 1024);
+    for (int i = 0; i < lines / 2; ++i)
+        queue.PruneBans(name(i));
+    // The first block still holds some lines, and the last has room for more.
+    EXPECT_LE(queue.StoredBytes(), queue.bytes() + 2 * 64 * 1024);
+    for (int i = lines / 2; i < lines; ++i)
+        queue.PruneBans(name(i));
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_EQ(queue.StoredBytes(), 0);
+}
+
+// A line that cannot go out holds the front while lines behind it are queued and banned by others,
+// over and over: the pruned lines take no more room than the queue may hold, and the lines still
+// queued keep their order and are still found by a notice.
+TEST(OutputQueue, PrunedLinesBehindAHeldFrontTakeNoMoreRoomThanTheQueue) {
+    QTimer timer;
+    BNCS client;
+    OutputQueue queue(timer, client);
+    queue.QueueLine("held");
+    const QByteArray padding(64 * 1024, 'x');
+    QList<QByteArray> kept{"held"};
+    for (int round = 0; round < 4; ++round) {
+        const QByteArray raider = "r" + QByteArray::number(round);
+        for (int i = 0; i < 240; ++i) // 15 MiB
+            queue.QueueLine({"/ban ", raider, " ", padding});
+        kept.append("/ban keep" + QByteArray::number(round));
+        queue.QueueLine(kept.back());
+        queue.PruneBans(raider);
+        EXPECT_EQ(queue.Lines(), kept);
+        EXPECT_LE(queue.StoredBytes(), 2 * OutputQueue::MaxBytes + 2 * padding.size()) << round;
+    }
+    queue.PruneBans("keep1");
+    kept.removeAt(2);
+    EXPECT_EQ(queue.Lines(), kept);
+}
+
 TEST_F(ChannelBot, AQueueFullOfBytesDropsFurtherLinesAndSaysSoOnce) {
     const QByteArray line(1024 * 1024, 'x');
     for (int i = 0; i < 20; ++i)

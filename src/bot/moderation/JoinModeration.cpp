@@ -11,8 +11,6 @@
 
 #include <QTimer>
 
-#include <cstring>
-
 namespace {
 
 // The service's flag for a user whom the receiving account has squelched.
@@ -23,23 +21,11 @@ constexpr qint16 MaxCountedJoins = 32767;
 // collected name becomes a queued line.
 constexpr qsizetype MaxCollectedBytes = OutputQueue::MaxBytes;
 constexpr char LineEnd[] = "\r\n";
+constexpr QByteArrayView BanCommand = "/ban ";
 // A join this soon after the one before carries a banned mass join on.
 constexpr qint64 RaidGapMs = 1000;
 // At most one greeting in this long.
 constexpr qint64 GreetingGapMs = 5000;
-
-// In one piece: under a raid this is a line for every joiner.
-QByteArray BanLine(QByteArrayView name, QByteArrayView reason) {
-    constexpr QByteArrayView command("/ban ");
-    QByteArray line(command.size() + name.size() + reason.size(), Qt::Uninitialized);
-    char* at = line.data();
-    for (QByteArrayView part : {command, name, reason}) {
-        if (!part.isEmpty())
-            std::memcpy(at, part.data(), size_t(part.size()));
-        at += part.size();
-    }
-    return line;
-}
 
 } // namespace
 
@@ -49,7 +35,7 @@ JoinModeration::JoinModeration(Lists lists, const BNCS& client, Roster& roster, 
       m_massJoinTimer(massJoinTimer) {}
 
 void JoinModeration::Ban(const QByteArray& name, const char* reason, const QString& rule) {
-    m_queue.QueueLine(BanLine(name, reason));
+    m_queue.QueueLine({BanCommand, name, reason});
     if (log)
         log(LogColour::Orange, rule + QStringLiteral(": banning %1 (queued).").arg(DecodeBytes(name)));
 }
@@ -83,7 +69,7 @@ void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& 
         return LetIn(on, name, ping, flags, product, now);
     if (on.loadBan && m_state.raidGoesOn) {
         // Told once a second, not once a joiner: a raid is a thousand joins a second.
-        m_queue.QueueLine(BanLine(name, " Massload Ban"));
+        m_queue.QueueLine({BanCommand, name, " Massload Ban"});
         ++m_state.raidBansUntold;
         if (!m_massJoinTimer.isActive())
             m_massJoinTimer.start();
@@ -143,7 +129,7 @@ void JoinModeration::OnMassJoinTick() {
             if (end < 0)
                 end = joined.size();
             if (end > start)
-                m_queue.QueueLine(BanLine(QByteArrayView(joined).sliced(start, end - start), " Massload Ban"));
+                m_queue.QueueLine({BanCommand, QByteArrayView(joined).sliced(start, end - start), " Massload Ban"});
             start = end + qsizetype(sizeof(LineEnd) - 1);
         }
     }

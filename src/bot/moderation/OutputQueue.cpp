@@ -5,10 +5,17 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace {
 
 constexpr QByteArrayView BanCommand = "/ban ";
+// Blocks of text start small, for a bot that says a line now and then, and double up to this.
+constexpr qsizetype FirstBlockBytes = 1024;
+constexpr qsizetype LargestBlockBytes = 64 * 1024;
+
+QByteArrayView TextOf(const auto& line) { return QByteArrayView(line.text, line.size); }
 
 } // namespace
 
@@ -31,21 +38,21 @@ int OutputQueue::Pace(qsizetype lines) {
     return 7500;
 }
 
-QList<QByteArray> OutputQueue::BannedNames(const QByteArray& text) {
+QList<QByteArray> OutputQueue::BannedNames(QByteArrayView text) {
     QList<QByteArray> names;
     for (qsizetype at = text.indexOf(BanCommand); at >= 0 && names.size() < MaxIndexedBansPerLine;
          at = text.indexOf(BanCommand, at + 1)) {
         const qsizetype start = at + BanCommand.size();
         const qsizetype space = text.indexOf(' ', start);
         const qsizetype length = std::min((space < 0 ? text.size() : space) - start, MaxIndexedName);
-        const QByteArray name = text.mid(start, length).toLower();
+        const QByteArray name = text.sliced(start, length).toByteArray().toLower();
         if (!names.contains(name))
             names.append(name);
     }
     return names;
 }
 
-void OutputQueue::IndexBans(const QByteArray& text, quint64 seq, bool add) {
+void OutputQueue::IndexBans(QByteArrayView text, quint64 seq, bool add) {
     for (const QByteArray& name : BannedNames(text)) {
         if (add) {
             m_bans.emplace(name, seq);
@@ -61,9 +68,14 @@ void OutputQueue::IndexBans(const QByteArray& text, quint64 seq, bool add) {
     }
 }
 
-void OutputQueue::QueueLine(const QByteArray& line) {
+void OutputQueue::QueueLine(QByteArrayView line) { QueueLine({line}); }
+
+void OutputQueue::QueueLine(std::initializer_list<QByteArrayView> parts) {
+    qsizetype size = 0;
+    for (QByteArrayView part : parts)
+        size += part.size();
     const bool tooManyLines = m_count >= MaxLines;
-    if (tooManyLines || m_bytes + line.size() > MaxBytes) {
+    if (tooManyLines || m_bytes + size > MaxBytes) {
         if (!m_fullReported) {
             m_fullReported = true;
             emit Full(tooManyLines ? QStringLiteral("%1 lines").arg(MaxLines)
@@ -71,9 +83,15 @@ void OutputQueue::QueueLine(const QByteArray& line) {
         }
         return;
     }
-    m_lines.push_back({line});
+    char* at = Store(size);
+    m_lines.push_back({at, qint32(size)});
+    for (QByteArrayView part : parts) {
+        if (!part.isEmpty())
+            std::memcpy(at, part.data(), size_t(part.size()));
+        at += part.size();
+    }
     ++m_count;
-    m_bytes += line.size();
+    m_bytes += size;
     m_pace = Pace(m_count);
     // A running timer keeps its countdown and takes the new pace at its next tick: restarting it at
     // every line would send nothing for as long as lines keep coming faster than the pace.
@@ -83,9 +101,32 @@ void OutputQueue::QueueLine(const QByteArray& line) {
     }
 }
 
+char* OutputQueue::Store(qsizetype size) {
+    if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < size) {
+        const qsizetype grown =
+            m_blocks.empty() ? FirstBlockBytes : std::min(LargestBlockBytes, 2 * m_blocks.back().size);
+        const qsizetype blockSize = std::max(size, grown);
+        m_blocks.push_back({std::make_unique_for_overwrite<char[]>(size_t(blockSize)), blockSize});
+    }
+    Block& block = m_blocks.back();
+    char* at = block.bytes.get() + block.used;
+    block.used += size;
+    ++block.lines;
+    return at;
+}
+
+qsizetype OutputQueue::StoredBytes() const {
+    qsizetype bytes = 0;
+    for (const Block& block : m_blocks)
+        bytes += block.size;
+    return bytes;
+}
+
 void OutputQueue::Clear() {
     m_lines.clear();
+    m_blocks.clear();
     m_bans.clear();
+    m_prunedBytes = 0;
     m_indexedEnd = 0;
     m_frontSeq = 0;
     m_count = 0;
@@ -106,24 +147,27 @@ void OutputQueue::IndexNewLines() {
     for (quint64 seq = std::max(m_indexedEnd, m_frontSeq); seq < end; ++seq) {
         const Line& line = m_lines[size_t(seq - m_frontSeq)];
         if (line.queued)
-            IndexBans(line.text, seq, true);
+            IndexBans(TextOf(line), seq, true);
     }
     m_indexedEnd = end;
 }
 
-QByteArray OutputQueue::PopFront() {
-    Line& front = m_lines.front();
-    QByteArray text = std::move(front.text);
-    // A pruned line left the index, and gave its text back, when it was pruned.
+void OutputQueue::PopFront() {
+    const Line& front = m_lines.front();
+    // A pruned line left the index when it was pruned.
     if (front.queued) {
         if (m_frontSeq < m_indexedEnd)
-            IndexBans(text, m_frontSeq, false);
+            IndexBans(TextOf(front), m_frontSeq, false);
         --m_count;
-        m_bytes -= text.size();
+        m_bytes -= front.size;
+    } else {
+        m_prunedBytes -= front.size;
     }
     m_lines.pop_front();
     ++m_frontSeq;
-    return text;
+    // The front line is always in the first block: lines and blocks are both added at the end.
+    if (--m_blocks.front().lines == 0)
+        m_blocks.pop_front();
 }
 
 void OutputQueue::PruneBans(const QByteArray& name) {
@@ -136,7 +180,7 @@ void OutputQueue::PruneBans(const QByteArray& name) {
     std::vector<quint64> pruned;
     for (auto it = m_bans.lower_bound(key); it != m_bans.end() && it->first.startsWith(key);) {
         if (folded.size() > MaxIndexedName &&
-            !m_lines[size_t(it->second - m_frontSeq)].text.toLower().contains(needle)) {
+            !TextOf(m_lines[size_t(it->second - m_frontSeq)]).toByteArray().toLower().contains(needle)) {
             ++it;
             continue;
         }
@@ -147,14 +191,35 @@ void OutputQueue::PruneBans(const QByteArray& name) {
         Line& line = m_lines[size_t(seq - m_frontSeq)];
         if (!line.queued)
             continue;
-        // Its other names leave the index with it, and its text is given back now.
-        IndexBans(line.text, seq, false);
+        // Its other names leave the index with it.
+        IndexBans(TextOf(line), seq, false);
         line.queued = false;
         --m_count;
-        m_bytes -= line.text.size();
-        line.text = QByteArray();
+        m_bytes -= line.size;
+        m_prunedBytes += line.size;
     }
     DropPrunedFront();
+    // Pruned lines keep their place and their text until they reach the front, which a line that
+    // cannot be sent may hold up for long: they may take no more room than the queue's own lines.
+    if (m_prunedBytes > MaxBytes || qsizetype(m_lines.size()) - m_count > MaxLines)
+        Compact();
+}
+
+void OutputQueue::Compact() {
+    const std::deque<Line> lines = std::exchange(m_lines, {});
+    const std::deque<Block> blocks = std::exchange(m_blocks, {});
+    for (const Line& line : lines) {
+        if (!line.queued)
+            continue;
+        char* at = Store(line.size);
+        if (line.size > 0)
+            std::memcpy(at, line.text, size_t(line.size));
+        m_lines.push_back({at, line.size});
+    }
+    m_prunedBytes = 0;
+    // The lines are numbered anew from the front: the index is built again at the next notice.
+    m_bans.clear();
+    m_indexedEnd = m_frontSeq;
 }
 
 void OutputQueue::DropPrunedFront() {
@@ -174,7 +239,8 @@ void OutputQueue::Tick() {
         return;
     }
     // Taken off first: sending may lead to handlers that queue lines of their own.
-    const QByteArray text = PopFront();
+    const QByteArray text = TextOf(m_lines.front()).toByteArray();
+    PopFront();
     DropPrunedFront();
     if (m_timer.interval() != m_pace)
         m_timer.setInterval(m_pace);
@@ -186,6 +252,6 @@ QList<QByteArray> OutputQueue::Lines() const {
     lines.reserve(m_count);
     for (const Line& line : m_lines)
         if (line.queued)
-            lines.append(line.text);
+            lines.append(TextOf(line).toByteArray());
     return lines;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QObject>
 
 #include <deque>
+#include <initializer_list>
 #include <map>
+#include <memory>
 
 class BNCS;
 class QTimer;
@@ -29,7 +32,9 @@ public:
     OutputQueue(QTimer& timer, BNCS& client, QObject* parent = nullptr);
 
     // QueueLine: adds the line at the end, sets the pace for the new length and starts the timer.
-    void QueueLine(const QByteArray& line);
+    void QueueLine(QByteArrayView line);
+    // The same for a line put together from its parts, without a copy of the whole first.
+    void QueueLine(std::initializer_list<QByteArrayView> parts);
     // Drops every line and stops the timer.
     void Clear();
     // Drops every line that contains "/ban " followed by the name, without regard to ASCII letter
@@ -44,6 +49,8 @@ public:
     qsizetype bytes() const { return m_bytes; }
     // Entries of the ban index, for tests.
     qsizetype IndexedBans() const { return qsizetype(m_bans.size()); }
+    // Bytes held for the text of lines, queued or pruned, for tests.
+    qsizetype StoredBytes() const;
     bool isEmpty() const { return m_count == 0; }
     QList<QByteArray> Lines() const;
 
@@ -57,26 +64,41 @@ signals:
 
 private:
     struct Line {
-        QByteArray text;
+        const char* text; // in a block
+        qint32 size;
         bool queued = true; // false once pruned; removed when it reaches the front
+    };
+    // The text of the lines, one after another: a flood's thousands of lines cost an allocation a
+    // block, not one a line. A block is given back once all its lines have left the front.
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        qsizetype size = 0;
+        qsizetype used = 0;
+        qsizetype lines = 0;
     };
 
     void Tick();
+    // Room for a line of that size at the end of the last block, or of a new one.
+    char* Store(qsizetype size);
     // The folded names after "/ban " in a line, at most MaxIndexedBansPerLine of them.
-    static QList<QByteArray> BannedNames(const QByteArray& text);
-    void IndexBans(const QByteArray& text, quint64 seq, bool add);
+    static QList<QByteArray> BannedNames(QByteArrayView text);
+    void IndexBans(QByteArrayView text, quint64 seq, bool add);
     // Takes the lines added since the last ban notice into the index.
     void IndexNewLines();
     // Takes the front line off, out of the index too.
-    QByteArray PopFront();
+    void PopFront();
     void DropPrunedFront();
+    // Moves the queued lines to new blocks and forgets the pruned ones.
+    void Compact();
 
     QTimer& m_timer;
     BNCS& m_client;
     std::deque<Line> m_lines;
+    std::deque<Block> m_blocks;
     quint64 m_frontSeq = 0; // the number of the line at the front of m_lines
     qsizetype m_count = 0;  // lines still queued
     qsizetype m_bytes = 0;  // and their bytes
+    qsizetype m_prunedBytes = 0; // bytes of pruned lines not yet at the front
     int m_pace = 500;       // the interval that the last added line set
     bool m_fullReported = false;
     // The folded name after each "/ban " in a queued line, so that a ban notice finds its lines without a
