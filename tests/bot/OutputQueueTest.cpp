@@ -203,9 +203,9 @@ TEST(OutputQueue, TheRoomOfAFloodsLinesIsGivenBackAsTheyGo) {
     EXPECT_EQ(queue.StoredBytes(), 0);
 }
 
-// A line that cannot go out holds the front while lines behind it are queued and banned by others,
-// over and over: the pruned lines take no more room than the queue may hold, and the lines still
-// queued keep their order and are still found by a notice.
+// Lines behind the front are queued and banned by others, over and over, before the front moves:
+// the pruned lines take no more room than the queue may hold, and the lines still queued keep
+// their order and are still found by a notice.
 TEST(OutputQueue, PrunedLinesBehindAHeldFrontTakeNoMoreRoomThanTheQueue) {
     QTimer timer;
     BNCS client;

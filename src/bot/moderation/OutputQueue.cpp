@@ -199,8 +199,8 @@ void OutputQueue::PruneBans(const QByteArray& name) {
         m_prunedBytes += line.size;
     }
     DropPrunedFront();
-    // Pruned lines keep their place and their text until they reach the front, which a line that
-    // cannot be sent may hold up for long: they may take no more room than the queue's own lines.
+    // Pruned lines keep their place and their text until they reach the front, which moves a line
+    // a tick: however often a long queue is banned away, they take no more room than it may.
     if (m_prunedBytes > MaxBytes || qsizetype(m_lines.size()) - m_count > MaxLines)
         Compact();
 }
