@@ -21,7 +21,6 @@ constexpr qint16 MaxCountedJoins = 32767;
 // collected name becomes a queued line.
 constexpr qsizetype MaxCollectedBytes = OutputQueue::MaxBytes;
 constexpr char LineEnd[] = "\r\n";
-constexpr QByteArrayView BanCommand = "/ban ";
 // A join this soon after the one before carries a banned mass join on.
 constexpr qint64 RaidGapMs = 1000;
 // At most one greeting in this long.
@@ -35,7 +34,7 @@ JoinModeration::JoinModeration(Lists lists, const BNCS& client, Roster& roster, 
       m_massJoinTimer(massJoinTimer) {}
 
 void JoinModeration::Ban(const QByteArray& name, const char* reason, const QString& rule) {
-    m_queue.QueueLine({BanCommand, name, reason});
+    m_queue.QueueLine({OutputQueue::BanCommand, name, reason});
     if (log)
         log(LogColour::Orange, rule + QStringLiteral(": banning %1 (queued).").arg(DecodeBytes(name)));
 }
@@ -69,7 +68,7 @@ void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& 
         return LetIn(on, name, ping, flags, product, now);
     if (on.loadBan && m_state.raidGoesOn) {
         // Told once a second, not once a joiner: a raid is a thousand joins a second.
-        m_queue.QueueLine({BanCommand, name, " Massload Ban"});
+        m_queue.QueueLine({OutputQueue::BanCommand, name, " Massload Ban"});
         ++m_state.raidBansUntold;
         if (!m_massJoinTimer.isActive())
             m_massJoinTimer.start();
@@ -129,7 +128,7 @@ void JoinModeration::OnMassJoinTick() {
             if (end < 0)
                 end = joined.size();
             if (end > start)
-                m_queue.QueueLine({BanCommand, QByteArrayView(joined).sliced(start, end - start), " Massload Ban"});
+                m_queue.QueueLine({OutputQueue::BanCommand, QByteArrayView(joined).sliced(start, end - start), " Massload Ban"});
             start = end + qsizetype(sizeof(LineEnd) - 1);
         }
     }

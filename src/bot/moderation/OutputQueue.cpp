@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr QByteArrayView BanCommand = "/ban ";
 // Blocks of text start small, for a bot that says a line now and then, and double up to this.
 constexpr qsizetype FirstBlockBytes = 1024;
 constexpr qsizetype LargestBlockBytes = 64 * 1024;
@@ -207,7 +206,7 @@ void OutputQueue::PruneBans(const QByteArray& name) {
 
 void OutputQueue::Compact() {
     const std::deque<Line> lines = std::exchange(m_lines, {});
-    const std::deque<Block> blocks = std::exchange(m_blocks, {});
+    const std::deque<Block> blocks = std::exchange(m_blocks, {}); // kept until their lines are copied
     for (const Line& line : lines) {
         if (!line.queued)
             continue;

@@ -28,6 +28,8 @@ public:
     // most this many such names: the index stays a small fraction of the text whatever it holds.
     static constexpr qsizetype MaxIndexedName = 64;
     static constexpr int MaxIndexedBansPerLine = 4;
+    // The command whose lines a ban notice prunes.
+    static constexpr QByteArrayView BanCommand = "/ban ";
 
     OutputQueue(QTimer& timer, BNCS& client, QObject* parent = nullptr);
 
