@@ -35,6 +35,13 @@ protected:
     }
 };
 
+// The log view of the frame tests, shown at a few lines' height.
+bool ShowFrameView(LogView& view) {
+    view.resize(400, 200);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
 // Twenty lines at a time, with a pause between, for as long as asked.
 void FloodFor(ActivityLog& log, int ms, int pauseMs, const QString& text) {
     QElapsedTimer clock;
@@ -180,9 +187,7 @@ TEST_F(RosterViewTest, RowsShowTheOperatorAndTheProductAndTellThemOnHover) {
 TEST(LogViewFrames, LinesArriveAtMostOnceAFrameAndNotWhileHidden) {
     ActivityLog log;
     LogView view(&log);
-    view.resize(400, 200);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(ShowFrameView(view));
     PaintCounter counter(view.viewport());
     QElapsedTimer clock;
     clock.start();
@@ -208,9 +213,7 @@ TEST(LogViewFrames, LinesArriveAtMostOnceAFrameAndNotWhileHidden) {
 TEST(LogViewFrames, AFloodIsShownAPageAtATime) {
     ActivityLog log(nullptr, 8); // its count of lines stands still as it drops the oldest
     LogView view(&log);
-    view.resize(400, 200);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(ShowFrameView(view));
     PaintCounter counter(view.viewport());
     QElapsedTimer clock;
     clock.start();
@@ -234,9 +237,7 @@ TEST(LogViewFrames, AFloodIsShownAPageAtATime) {
 TEST(LogViewFrames, TheScrollBarIsRepaintedWhenItsHandleChangesOnly) {
     ActivityLog log;
     LogView view(&log);
-    view.resize(400, 200);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(ShowFrameView(view));
     PaintCounter bar(view.verticalScrollBar());
     FloodFor(log, 100, 5, QStringLiteral("the first lines"));
     ASSERT_TRUE(WaitUntil([&] { return view.IsCurrent() && bar.paints > 0; })) << "the handle appeared";
