@@ -161,7 +161,7 @@ int Page(quint16 port, const QByteArray& token) {
     QByteArray reply;
     while (!reply.contains("\r\n\r\n") && http.waitForReadyRead(5000))
         reply += http.readAll();
-    const qsizetype at = reply.indexOf("halcyon_session=");
+    const qsizetype at = reply.indexOf("halcyon_session_");
     if (at < 0)
         return 1;
     const QByteArray cookie = reply.mid(at, reply.indexOf(';', at) - at);

@@ -1,10 +1,11 @@
 #include "bot/BotHost.h"
 
 #include "bot/BotSlot.h"
+#include "bot/ProfileLoader.h"
+#include "bot/SettingValues.h"
+#include "bot/text/TextCodec.h"
 #include "profiles/ListFile.h"
 #include "profiles/ProfileName.h"
-#include "bot/ProfileLoader.h"
-#include "bot/text/TextCodec.h"
 
 #include <QDateTime>
 
@@ -20,29 +21,22 @@ namespace {
 constexpr qint64 ShortSessionMs = 60000;
 constexpr int ShortSessionsToStop = 3;
 
-// The longest wait between announcements: a week.
-constexpr qint64 AnnounceMaxMinutes = 7 * 24 * 60;
-
-// "(" n ") " opens every line about a slot's client; made once a slot, since a flood's talk is a
-// line each.
-QString Prefix(int slot) {
-    static std::vector<QString> made;
-    if (slot < 0)
-        return QStringLiteral("(%1) ").arg(slot);
-    if (size_t(slot) >= made.size())
-        made.resize(size_t(slot) + 1);
-    QString& prefix = made[size_t(slot)];
-    if (prefix.isEmpty())
-        prefix = QStringLiteral("(%1) ").arg(slot);
-    return prefix;
-}
-
 QString AccountClosedText(const QByteArray& reason) {
     return reason.isEmpty() ? QStringLiteral("This account is closed.")
                             : QStringLiteral("This account is closed: ") + DecodeBytes(reason);
 }
 
 } // namespace
+
+const QString& BotHost::Prefix(int slot) {
+    static std::deque<QString> made;
+    static const QString none;
+    if (slot < 0)
+        return none;
+    while (size_t(slot) >= made.size())
+        made.push_back(QStringLiteral("(%1) ").arg(made.size()));
+    return made[size_t(slot)];
+}
 
 BotHost::BotHost(const QString& programFolder, QObject* parent)
     : QObject(parent), m_programFolder(programFolder) {
@@ -110,8 +104,18 @@ void BotHost::WriteLog(int slot, const QList<LogPiece>& pieces) {
         s->logFile.Add(now.date, {stamp}, pieces);
 }
 
+void BotHost::ReportLoadFailure(int slot, const QString& reason) {
+    if (slot > 0 && slot <= SlotCount())
+        LogLine(slot, Red, QStringLiteral("The profile's settings could not be used: ") + reason);
+    emit ProfileLoadFailed(slot, reason);
+}
+
+void BotHost::LogLine(int slot, LogRgb colour, const QString& text) {
+    WriteLog(slot, {{colour, Prefix(slot) + text}});
+}
+
 void BotHost::WriteLocalReply(int slot, const QByteArray& line) {
-    WriteLog(slot, {{Cyan, Prefix(slot) + QStringLiteral("Local reply: ") + DecodeBytes(line)}});
+    LogLine(slot, Cyan, QStringLiteral("Local reply: ") + DecodeBytes(line));
 }
 
 void BotHost::QueueLine(int slot, const QByteArray& line) {
@@ -180,7 +184,7 @@ void BotHost::PruneBans(const QByteArray& message) {
 void BotHost::Route(BotSlot* slot) {
     const int n = slot->Index;
     BNCS* client = &slot->bncs;
-    auto log = [this, n](LogRgb colour, const QString& text) { WriteLog(n, {{colour, Prefix(n) + text}}); };
+    auto log = [this, n](LogRgb colour, const QString& text) { LogLine(n, colour, text); };
 
     connect(client, &BNCS::Connecting, this, [log] { log(Yellow, QStringLiteral("Connecting...")); });
     connect(client, &BNCS::Connected, this, [log] { log(Green, QStringLiteral("Connected!")); });
@@ -251,7 +255,7 @@ void BotHost::Route(BotSlot* slot) {
     });
     connect(client, &BNCS::UserEmote, this, [this, n](const QByteArray& user, const QByteArray& text) {
         if (Switches(n).showChannelTalk)
-            WriteLog(n, {{Grey, Prefix(n) + QStringLiteral("<%1 %2>").arg(DecodeBytes(user), DecodeBytes(text))}});
+            LogLine(n, Grey, QStringLiteral("<%1 %2>").arg(DecodeBytes(user), DecodeBytes(text)));
     });
     slot->joinModeration.log = log;
     slot->talkModeration.log = log;
@@ -278,6 +282,11 @@ void BotHost::Route(BotSlot* slot) {
     connect(&slot->floodTimer, &QTimer::timeout, this, [slot] { slot->moderation.floodMarked = true; });
     connect(&slot->outputQueue, &OutputQueue::Full, this, [log](const QString& limit) {
         log(Red, QStringLiteral("The output queue is full at %1; further lines are dropped.").arg(limit));
+    });
+    connect(&slot->outputQueue, &OutputQueue::BansSkipped, this, [log](int count) {
+        log(Orange,
+            QStringLiteral("%1 bans were not queued again: those users' bans already wait in the queue.")
+                .arg(count));
     });
     connect(&slot->logFile, &LogFile::WriteFailed, this, [log](const QString& reason) {
         log(Red, QStringLiteral("The log file could not be written (%1); lines are lost until it can be.").arg(reason));
@@ -316,8 +325,9 @@ void BotHost::RouteLogon(BotSlot* slot) {
     // A server that took the connection and never answers: given up as a lost connection, which
     // "Reconnect" tries again.
     connect(&slot->logonTimer, &QTimer::timeout, this, [this, slot] {
-        WriteLog(slot->Index, {{Red, Prefix(slot->Index) + QStringLiteral("The server did not answer the logon within %1 s.")
-                                                               .arg(slot->logonTimer.interval() / 1000.0)}});
+        LogLine(slot->Index, Red,
+                QStringLiteral("The server did not answer the logon within %1 s.")
+                    .arg(slot->logonTimer.interval() / 1000.0));
         slot->bncs.Disconnect();
     });
 }
@@ -404,15 +414,25 @@ void BotHost::StopRetrying(BotSlot* slot, const QString& why) {
     slot->retryStopped = true;
     slot->reconnectTimer.stop();
     if (wasRetrying && ReconnectOn(slot->Index))
-        WriteLog(slot->Index, {{Red, Prefix(slot->Index) + QStringLiteral("Not trying again: %1.").arg(why)}});
+        LogLine(slot->Index, Red, QStringLiteral("Not trying again: %1.").arg(why));
 }
+
+namespace {
+
+// An unban acts on the channel the bot is in: only its home channel will do.
+bool InHomeChannel(const BNCS& client) {
+    return client.IsLoggedOn() && client.CurrentChannel.compare(client.Channel, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
 
 void BotHost::ScheduleTempBans(int n) {
     BotSlot* slot = n > 0 ? Slot(n) : nullptr;
     if (!slot)
         return;
     const std::optional<QDateTime> next = slot->tempBans.NextEnd();
-    if (!next) {
+    // Away from home nothing can be lifted: arriving there lifts every ban that ended meanwhile.
+    if (!next || !InHomeChannel(slot->bncs)) {
         slot->tempBanTimer.stop();
         return;
     }
@@ -425,14 +445,13 @@ void BotHost::LiftEndedTempBans(int n) {
     BotSlot* slot = n > 0 ? Slot(n) : nullptr;
     if (!slot)
         return;
-    const BNCS& client = slot->bncs;
-    // An unban acts on the channel the bot is in: only its home channel will do.
-    if (client.IsLoggedOn() && client.CurrentChannel.compare(client.Channel, Qt::CaseInsensitive) == 0) {
+    if (InHomeChannel(slot->bncs)) {
         const QList<TempBan> ended = slot->tempBans.TakeEnded(QDateTime::currentDateTimeUtc());
         for (const TempBan& ban : ended) {
             slot->outputQueue.QueueLine("/unban " + ban.name);
-            WriteLog(n, {{Orange, Prefix(n) + QStringLiteral("Temporary ban of %1 ended: unbanning (queued).")
-                                                  .arg(DecodeBytes(ban.name))}});
+            LogLine(
+                n, Orange,
+                QStringLiteral("Temporary ban of %1 ended: unbanning (queued).").arg(DecodeBytes(ban.name)));
         }
         if (!ended.isEmpty())
             SaveTempBans(n);
@@ -446,7 +465,7 @@ bool BotHost::SaveTempBans(int n) {
     if (slot && SaveList(ProfileFile(m_programFolder, ProfileName(n), ListFileName::TempBans), slot->tempBans.Lines(),
                          &error))
         return true;
-    WriteLog(n, {{Red, Prefix(n) + error}});
+    LogLine(n, Red, error);
     return false;
 }
 
@@ -460,11 +479,12 @@ void BotHost::ScheduleAnnouncement(int n) {
         slot->announceTimer.stop();
         return;
     }
-    slot->announceTimer.start(int(std::min<qint64>(minutes, AnnounceMaxMinutes) * 60 * 1000));
+    slot->announceTimer.start(int(std::min<qint64>(minutes, MaxAnnounceMinutes) * 60 * 1000));
 }
 
 void BotHost::OnConnectionLost(BotSlot* slot) {
     slot->announceTimer.stop();
+    slot->tempBanTimer.stop();
     if (slot->loggedOnSince.isValid()) {
         const qint64 upMs = slot->loggedOnSince.elapsed();
         slot->reconnect.ConnectionEnded(upMs);
@@ -481,9 +501,10 @@ void BotHost::OnConnectionLost(BotSlot* slot) {
         return;
     const int waitMs = slot->reconnect.NextWaitMs();
     slot->reconnectTimer.start(waitMs);
-    WriteLog(slot->Index, {{Yellow, Prefix(slot->Index) + QStringLiteral("Trying again in %1 seconds (try %2).")
-                                                              .arg(QString::number(waitMs / 1000.0, 'f', 1))
-                                                              .arg(slot->reconnect.Tries())}});
+    LogLine(slot->Index, Yellow,
+            QStringLiteral("Trying again in %1 seconds (try %2).")
+                .arg(QString::number(waitMs / 1000.0, 'f', 1))
+                .arg(slot->reconnect.Tries()));
 }
 
 void BotHost::ConnectSlot(int n, bool readSettings) {
@@ -505,8 +526,8 @@ void BotHost::StartLogon(BotSlot* slot) {
     if (!slot->logonInFlight && m_logonsInFlight >= MaxLogonsInFlight) {
         slot->waitingToLogOn = true;
         m_waitingLogons.push_back(slot);
-        WriteLog(slot->Index, {{Yellow, Prefix(slot->Index) + QStringLiteral("Waiting to connect while %1 other bots log on.")
-                                                                  .arg(m_logonsInFlight)}});
+        LogLine(slot->Index, Yellow,
+                QStringLiteral("Waiting to connect while %1 other bots log on.").arg(m_logonsInFlight));
         return;
     }
     if (!slot->logonInFlight) {

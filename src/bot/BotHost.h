@@ -51,6 +51,11 @@ public:
     void SelectSlot(int slot);
 
     void WriteLog(int slot, const QList<LogPiece>& pieces);
+    // One line of a slot's log in one colour, opened by the slot's "(n) ": with several bots, every
+    // line says which one wrote it.
+    void LogLine(int slot, LogRgb colour, const QString& text);
+    // "(n) ", made once a slot: a flood's talk is a line each.
+    static const QString& Prefix(int slot);
     // Every reply, command-issued kick or ban, join-time ban and flood ban goes out this way.
     void QueueLine(int slot, const QByteArray& line);
 
@@ -105,15 +110,16 @@ public:
     // Answers the pending invitation through the bot that received it.
     void AnswerInvitation(bool accept);
 
-    // Profile loading reports through these.
-    void ReportLoadFailure(int slot) { emit ProfileLoadFailed(slot); }
+    // Profile loading reports through these. A failure is also a red line in the slot's log.
+    void ReportLoadFailure(int slot, const QString& reason);
     void ReportSettingsRead(int slot) { emit ProfileSettingsRead(slot); }
 
     // The server says a user was banned: that user's queued bans are dropped from every slot.
     void PruneBans(const QByteArray& message);
 
-    // Temporary bans: the timer is set for the next end; ended bans are lifted ("/unban" through
-    // the queue) while the bot is in its home channel, else at its next arrival there.
+    // Temporary bans: while the bot is in its home channel the timer is set for the next end and
+    // ended bans are lifted ("/unban" through the queue); elsewhere the timer rests, and arriving
+    // home lifts every ban that ended meanwhile.
     void ScheduleTempBans(int slot);
     void LiftEndedTempBans(int slot);
     // Writes the slot's "TempBans.txt"; false (and a red line) when it cannot.
@@ -134,7 +140,8 @@ signals:
     void PiecesLogged(int slot, QTime time, const QList<LogPiece>& pieces);
     // The settings of a slot were read into its client: windows showing them refresh.
     void ProfileSettingsRead(int slot);
-    void ProfileLoadFailed(int slot);
+    // The profile's settings stopped its loading; reason names the setting and what it takes.
+    void ProfileLoadFailed(int slot, const QString& reason);
     // An invitation arrived; text is the whole sentence for the invitation window.
     void InvitationReceived(int slot, const QString& text);
     void CommandEntered(int slot, const QByteArray& speaker, const QByteArray& line);

@@ -23,7 +23,7 @@ bool ConsoleEnter(BotHost& host, int slotIndex, const QString& typed) {
         const QByteArray trigger = EncodeTyped(QString(lower).remove(QLatin1String("/trigger ")));
         WriteIniValue("Settings", "Trigger", trigger, settings);
         slot->moderation.trigger = ReadIniValue("Settings", "Trigger", settings);
-        host.WriteLog(slotIndex, {{Green, QStringLiteral("The trigger for this profile has been set!")}});
+        host.LogLine(slotIndex, Green, QStringLiteral("The trigger for this profile has been set!"));
         return true;
     }
     if (lower.startsWith(QLatin1String("/master "))) {
@@ -32,15 +32,15 @@ bool ConsoleEnter(BotHost& host, int slotIndex, const QString& typed) {
         QString error;
         if (!SaveList(ProfileFile(host.ProgramFolder(), host.ProfileName(slotIndex), ListFileName::Database),
                       slot->userDatabase.Entries(), &error)) {
-            host.WriteLog(slotIndex, {{Red, error}});
+            host.LogLine(slotIndex, Red, error);
             return true;
         }
-        host.WriteLog(slotIndex, {{Green, QStringLiteral("Added a Master to the database!")}});
+        host.LogLine(slotIndex, Green, QStringLiteral("Added a Master to the database!"));
         return true;
     }
     // Text that cannot go out is not logged as said.
     if (!slot->bncs.IsLoggedOn()) {
-        host.WriteLog(slotIndex, {{Red, QStringLiteral("(%1) Not connected; not sent: ").arg(slotIndex) + typed}});
+        host.LogLine(slotIndex, Red, QStringLiteral("Not connected; not sent: ") + typed);
         return true;
     }
     slot->bncs.SendText(EncodeTyped(typed));

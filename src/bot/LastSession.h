@@ -6,9 +6,9 @@
 class BotHost;
 
 // The profiles that the window had loaded when it last closed, in tab order, and which of them were
-// connected, so that the next start opens them again. Kept in the user's configuration (written
-// whole and replaced, as QSettings does), apart from the profiles: their folders stay the only
-// home of profile data.
+// connected, so that the next start opens them again: a list for each profiles folder, kept in the
+// user's configuration (written whole and replaced, as QSettings does), apart from the profiles:
+// their folders stay the only home of profile data.
 class LastSession {
 public:
     // A hand-edited list reopens no more than this many.
@@ -22,7 +22,8 @@ public:
     bool ReopenAtStart() const;
     void SetReopenAtStart(bool on);
 
-    // At close: the loaded profiles and whether each is connected, or on its way to be.
+    // At close: the loaded profiles and whether each is connected, or on its way to be. A window
+    // that loaded nothing leaves the list as it was.
     void Remember(const BotHost& host);
     // At start, when the setting is on: loads the remembered profiles in their order and connects
     // those that were connected. One that cannot be loaded (gone, or held by another program) is

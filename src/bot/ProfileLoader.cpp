@@ -2,6 +2,7 @@
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
+#include "bot/SettingValues.h"
 #include "bot/text/Numbers.h"
 #include "profiles/IniFile.h"
 #include "profiles/ListFile.h"
@@ -56,13 +57,15 @@ std::unique_ptr<QLockFile> LockProfile(const QString& programFolder, const QStri
 
 bool LoadProfile(BotHost& host, int slotIndex, const QString& profileName, bool newSlot) {
     BotSlot* slot = host.Slot(slotIndex);
-    if (!slot || slotIndex == 0 || !IsValidProfileName(profileName)) {
-        host.ReportLoadFailure(slotIndex);
+    QString reason;
+    if (!slot || slotIndex == 0 || !IsValidProfileName(profileName, &reason)) {
+        host.ReportLoadFailure(slotIndex,
+                               reason.isEmpty() ? QStringLiteral("There is no such slot.") : reason);
         return false;
     }
     if (newSlot) {
         slot->activityLog.Clear();
-        host.WriteLog(slotIndex, {{Green, QStringLiteral("Loaded profile.")}});
+        host.LogLine(slotIndex, Green, QStringLiteral("Loaded profile."));
         host.WriteLog(slotIndex, {{DarkGreen, QString()}});
         LoadLists(host, slotIndex);
     }
@@ -73,14 +76,13 @@ bool LoadProfile(BotHost& host, int slotIndex, const QString& profileName, bool 
     slot->bncs.RealmPassword = realmPassword.isEmpty() ? BNCS::DefaultRealmPassword : realmPassword;
 
     const QByteArray queueWait = ReadIniValue("Settings", "Queue Wait", settings);
-    if (!queueWait.isEmpty()) {
-        const std::optional<qint64> interval = RoundedNumber(queueWait);
-        if (!interval || *interval < 0 || *interval > 65535) {
-            host.ReportLoadFailure(slotIndex);
-            return false;
-        }
-        slot->outputQueue.SetWait(int(*interval));
+    if (const QString problem = SettingValueProblem(*FindSettingsKey("Settings/Queue Wait"), queueWait);
+        !problem.isEmpty()) {
+        host.ReportLoadFailure(slotIndex, problem);
+        return false;
     }
+    if (!queueWait.isEmpty())
+        slot->outputQueue.SetWait(int(*RoundedNumber(queueWait)));
     host.ReportSettingsRead(slotIndex);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "bot/StartupLog.h"
 
 #include "bot/BotHost.h"
+#include "bot/Version.h"
 #include "bot/text/TextCodec.h"
 
 #include <QNetworkAccessManager>
@@ -21,7 +22,8 @@ StartupLog::StartupLog(BotHost& host, const QUrl& newsAddress, int timeoutMs, QO
     : QObject(parent), m_host(host), m_address(newsAddress), m_timeoutMs(timeoutMs) {}
 
 void StartupLog::Start() {
-    m_host.WriteLog(0, {{Green, QStringLiteral("(BOT) Welcome to Halcyon v0.6.0!")}});
+    m_host.WriteLog(
+        0, {{Green, QStringLiteral("(BOT) Welcome to Halcyon v%1!").arg(QLatin1String(VersionText))}});
     m_host.WriteLog(0, {{Black, QString()}});
     m_host.WriteLog(0, {{Cyan, QStringLiteral("(BOT) Halcyon News:")}});
 

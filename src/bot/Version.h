@@ -1,7 +1,4 @@
 #pragma once
 
-// This release of the program.
-inline constexpr int VersionMajor = 0;
-inline constexpr int VersionMinor = 6;
-inline constexpr int VersionRevision = 1;
-inline constexpr char VersionText[] = "0.6.1";
+// This release of the program, as the build names it.
+inline constexpr char VersionText[] = HALCYON_VERSION;

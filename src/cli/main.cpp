@@ -1,6 +1,7 @@
 // halcyon-cli: the bots without a window, for a machine nobody watches.
 #include "bot/BotHost.h"
 #include "bot/ProfileLoader.h"
+#include "bot/SettingValues.h"
 #include "bot/Version.h"
 #include "cli/QuitSignals.h"
 #include "cli/SecretLine.h"
@@ -52,14 +53,17 @@ const char Description[] =
     "--set NAME KEY=VALUE... writes settings of the profile NAME. KEY is a setting's name, in any\n"
     "case, or Section/Name:\n"
     "%2\n"
-    "A switch is True or False. \"Password=\" (and \"Realm Password=\") with nothing after it reads\n"
-    "the password from standard input, without echo on a terminal, so that it shows neither on the\n"
-    "screen nor in the list of processes:  halcyon-cli --set alpha Username=MyBot Password=\n"
+    "Each value is checked as the program will read it (a switch is True or False, a number within\n"
+    "its range, a product one of the codes, at most 127 bytes); a wrong one is refused, with exit\n"
+    "status 2, before anything is written. \"Password=\" (and \"Realm Password=\") with nothing\n"
+    "after it reads the password from standard input, without echo on a terminal, so that it shows\n"
+    "neither on the screen nor in the list of processes:\n"
+    "  halcyon-cli --set alpha Username=MyBot Password=\n"
     "\n"
     "A profile whose \"Reconnect\" setting is True connects again after a lost connection.\n"
-    "SIGINT or SIGTERM ends the program cleanly: logs are written out and connections closed, and\n"
-    "the exit status is 0. It is 1 when a profile cannot be loaded, created or written, 2 when the\n"
-    "command line is wrong.\n"
+    "SIGINT, SIGTERM or SIGHUP ends the program cleanly: logs are written out and connections\n"
+    "closed, and the exit status is 0. It is 1 when a profile cannot be loaded, created or written,\n"
+    "2 when the command line is wrong.\n"
     "\n"
     "--web [ADDRESS:]PORT serves the web panel, on 127.0.0.1 unless another address is given.\n"
     "Signing in takes the token kept in\n"
@@ -67,6 +71,9 @@ const char Description[] =
     "(or in the file --web-token-file names), made at first use. With --web-cert and --web-key\n"
     "(PEM files) the panel is served over TLS. From another machine, use TLS or an SSH tunnel:\n"
     "  ssh -L 8080:127.0.0.1:8080 host\n"
+    "The panel answers only to its own address, localhost, 127.0.0.1 and [::1] in the Host of a\n"
+    "request (anything else gets 421 Misdirected Request); --web-host NAME (repeatable) adds a name,\n"
+    "for a reverse proxy or the machine's real host name: NAME for any port, NAME:PORT for one.\n"
     "\n"
     "As a service of the user's session: systemctl --user enable --now halcyon-cli@<profile>\n"
     "(the unit halcyon-cli@.service is installed with the program).\n"
@@ -75,10 +82,6 @@ const char Description[] =
     "installed.";
 
 void Fail(const QString& message) { QTextStream(stderr) << "halcyon-cli: " << message << '\n'; }
-
-QString KeyName(const SettingsKey& key) {
-    return QLatin1String(key.section) + QLatin1Char('/') + QLatin1String(key.name);
-}
 
 // The settings --set knows, by section, in lines that fit a terminal.
 QString KnownKeys() {
@@ -124,8 +127,11 @@ int SetKeys(const QString& folder, const QString& typedProfile, const QStringLis
             return 2;
         }
         const QByteArray value = assignment.mid(equals + 1).toUtf8();
-        if (key->kind == SettingsKey::Kind::Switch && value != "True" && value != "False") {
-            Fail(QStringLiteral("%1 is a switch: True or False.").arg(KeyName(*key)));
+        // Checked as the program will read it: a value that would stop the profile is never written.
+        // A password left empty is read below, and checked then.
+        const bool readLater = key->kind == SettingsKey::Kind::Password && value.isEmpty();
+        if (const QString problem = SettingValueProblem(*key, value); !readLater && !problem.isEmpty()) {
+            Fail(problem);
             return 2;
         }
         writes.append({key, value});
@@ -142,8 +148,12 @@ int SetKeys(const QString& folder, const QString& typedProfile, const QStringLis
             QStringLiteral("%1 of the profile \"%2\": ").arg(QLatin1String(write.key->name), profile));
         if (!secret) {
             Fail(QStringLiteral("standard input ended before a line for %1; nothing was written.")
-                     .arg(KeyName(*write.key)));
+                     .arg(SettingName(*write.key)));
             return 1;
+        }
+        if (const QString problem = SettingValueProblem(*write.key, *secret); !problem.isEmpty()) {
+            Fail(problem + QStringLiteral(" Nothing was written."));
+            return 2;
         }
         write.value = *secret;
     }
@@ -151,11 +161,11 @@ int SetKeys(const QString& folder, const QString& typedProfile, const QStringLis
     QStringList written;
     for (const Assignment& write : writes) {
         if (!WriteIniValue(write.key->section, write.key->name, write.value, settings)) {
-            Fail(QStringLiteral("%1 could not be written to %2.").arg(KeyName(*write.key), settings));
+            Fail(QStringLiteral("%1 could not be written to %2.").arg(SettingName(*write.key), settings));
             return 1;
         }
-        if (!written.contains(KeyName(*write.key)))
-            written.append(KeyName(*write.key));
+        if (!written.contains(SettingName(*write.key)))
+            written.append(SettingName(*write.key));
     }
     // Names only: a value may be a password.
     QTextStream(stdout) << "Wrote " << written.join(QStringLiteral(", ")) << " to " << settings << '\n';
@@ -224,9 +234,19 @@ int main(int argc, char** argv) {
         QStringLiteral("Keeps the web panel's sign-in token in this file instead (made when missing)."),
         QStringLiteral("file"));
     parser.addOption(webTokenOption);
+    const QCommandLineOption webHostOption(
+        QStringLiteral("web-host"),
+        QStringLiteral("Lets the web panel answer to this host name too (NAME or NAME:PORT; repeatable)."),
+        QStringLiteral("name"));
+    parser.addOption(webHostOption);
     parser.addPositionalArgument(QStringLiteral("profile"), QStringLiteral("A profile to run; one or more."),
                                  QStringLiteral("profile..."));
-    parser.process(app);
+    // Every mistake on the command line is told the same way, and ends with 2.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        Fail(parser.errorText() + QStringLiteral(" (see --help)"));
+        return 2;
+    }
+    parser.process(app); // --help and --version
     const QString folder = parser.isSet(folderOption)
                                ? parser.value(folderOption)
                                : DataFolder(QCoreApplication::applicationDirPath(), userData);
@@ -257,22 +277,31 @@ int main(int argc, char** argv) {
     if (web && !ParseWebAddress(parser.value(webOption), &webOptions.address, &webOptions.port)) {
         Fail(QStringLiteral("--web takes [ADDRESS:]PORT, for example 8080 or 0.0.0.0:8080, not \"%1\".")
                  .arg(parser.value(webOption)));
-        return 1;
+        return 2;
     }
     if (parser.isSet(webCertOption) != parser.isSet(webKeyOption) ||
         (!web && (parser.isSet(webCertOption) || parser.isSet(webTokenOption)))) {
         Fail(QStringLiteral("--web-cert and --web-key go together, and with --web."));
-        return 1;
+        return 2;
     }
     if (parser.isSet(webCertOption)) {
         QSslConfiguration tls;
         const QString error = LoadTlsIdentity(parser.value(webCertOption), parser.value(webKeyOption), &tls);
         if (!error.isEmpty()) {
             Fail(error);
-            return 1;
+            return 2;
         }
         webOptions.tls = tls;
     }
+    for (const QString& name : parser.values(webHostOption)) {
+        if (!web || !WebPanel::ValidHostName(name)) {
+            Fail(QStringLiteral("--web-host takes a host name or address, with :PORT or without, and goes "
+                                "with --web; not \"%1\".")
+                     .arg(name));
+            return 2;
+        }
+    }
+    webOptions.hosts = parser.values(webHostOption);
     const QString tokenFile = parser.isSet(webTokenOption) ? parser.value(webTokenOption)
                                                             : userData + QStringLiteral("/web-token");
 
@@ -285,8 +314,9 @@ int main(int argc, char** argv) {
                   QLatin1String("] ") + line);
     });
 
-    bool loadFailed = false;
-    QObject::connect(&host, &BotHost::ProfileLoadFailed, [&] { loadFailed = true; });
+    QString loadFailure;
+    QObject::connect(&host, &BotHost::ProfileLoadFailed,
+                     [&](int, const QString& reason) { loadFailure = reason; });
     const QStringList existing = ListProfiles(folder);
     QSet<QString> loaded;
     for (const QString& typed : parser.positionalArguments()) {
@@ -300,8 +330,9 @@ int main(int argc, char** argv) {
         if (loaded.contains(name))
             continue;
         loaded.insert(name);
-        if (LoadNewProfile(host, name, &error) == 0 || loadFailed) {
-            Fail(QStringLiteral("the profile \"%1\" could not be loaded. %2").arg(typed, error));
+        if (LoadNewProfile(host, name, &error) == 0 || !loadFailure.isEmpty()) {
+            Fail(QStringLiteral("the profile \"%1\" could not be loaded: %2")
+                     .arg(typed, error.isEmpty() ? loadFailure : error));
             return 1;
         }
     }

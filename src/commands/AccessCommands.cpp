@@ -58,6 +58,11 @@ void DelUser(Command& c) {
 }
 
 void WhoAmI(Command& c) {
+    // The operator at the keyboard has full access, listed or not.
+    if (c.local) {
+        c.Reply(c.speaker + " => " + QByteArray::number(c.access));
+        return;
+    }
     const UserDatabase& db = c.slot.userDatabase;
     const std::optional<qsizetype> entry = db.IndexOf(c.speaker);
     if (!entry)

@@ -36,8 +36,7 @@ void BanCount(Command& c) {
 }
 
 void Ver(Command& c) {
-    c.Reply("Halcyon v" + QByteArray::number(VersionMajor) + '.' + QByteArray::number(VersionMinor) + '.' +
-            QByteArray::number(VersionRevision) + " by the Halcyon project");
+    c.Reply(QByteArray("Halcyon v") + VersionText + " by the Halcyon project");
 }
 
 void Date(Command& c) {

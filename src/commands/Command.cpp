@@ -61,7 +61,9 @@ void Command::Reply(const QByteArray& line) const {
     host.QueueLine(n, line);
 }
 
-void Command::Log(LogRgb colour, const QString& line) const { host.WriteLog(n, {{colour, line}}); }
+void Command::Log(LogRgb colour, const QString& line) const {
+    host.LogLine(n, colour, line);
+}
 
 QString Command::Speaker() const { return DecodeBytes(speaker); }
 

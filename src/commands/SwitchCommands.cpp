@@ -2,6 +2,7 @@
 // the profile's settings file, which the moderation reads when it needs it: a switch counts at once.
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
+#include "bot/SettingValues.h"
 #include "bot/text/Numbers.h"
 #include "commands/Command.h"
 #include "profiles/IniFile.h"
@@ -12,6 +13,14 @@ namespace {
 
 void Write(const Command& c, const char* key, const QByteArray& value) {
     WriteIniValue("Settings", key, value, c.host.SettingsPath(c.n));
+}
+
+// A text the bot says by itself, again and again, must not be a command for the server: a user
+// of the database would have the bot run it every few minutes. An action ("/me ") is talk.
+void RefuseServerCommand(const QByteArray& text) {
+    const QByteArray lower = text.toLower();
+    if (text.startsWith('/') && !lower.startsWith("/me ") && !lower.startsWith("/emote "))
+        Command::Fail();
 }
 
 enum class Switch { On, Off, Other };
@@ -100,6 +109,7 @@ void SetTrigger(Command& c) {
 void Greet(Command& c) {
     const QByteArray text = c.AfterWord();
     const bool off = text.trimmed().toLower() == "off";
+    RefuseServerCommand(text);
     Write(c, "Greet", off ? QByteArray() : text);
     c.Reply(off ? QByteArray("Greet => OFF") : "Greet => " + text);
 }
@@ -112,9 +122,10 @@ void Announce(Command& c) {
     } else {
         bool ok = false;
         const int minutes = first.toInt(&ok);
-        if (!ok || minutes < 1 || minutes > 7 * 24 * 60)
+        if (!ok || minutes < 1 || minutes > MaxAnnounceMinutes)
             Command::Fail();
         const QByteArray& text = c.Rest();
+        RefuseServerCommand(text);
         Write(c, "Announce", text);
         Write(c, "Announce Every", QByteArray::number(minutes));
         c.Reply("Announce => every " + QByteArray::number(minutes) + " minutes: " + text);

@@ -1,6 +1,7 @@
 #include "profiles/IniFile.h"
 
 #include "profiles/AsciiFold.h"
+#include "profiles/OwnerOnly.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr qsizetype MaxValueLength = 127;
 quint64 writeCount = 0;
 constexpr char LineEnd[] = "\r\n";
 
@@ -176,7 +176,7 @@ IniValues ParseIniValues(const QByteArray& data) {
             continue;
         const QByteArray key = TrimBlanks(line.text.left(eq)).toLower();
         if (!section->contains(key))
-            section->insert(key, CutValue(TrimBlanks(line.text.mid(eq + 1)), MaxValueLength));
+            section->insert(key, CutValue(TrimBlanks(line.text.mid(eq + 1)), MaxIniValueBytes));
     }
     return values;
 }
@@ -240,17 +240,19 @@ bool WriteIniValue(const QByteArray& section, const QByteArray& key, const QByte
         lines.append({keyName + '=' + flat, LineEnd});
     }
 
-    // The file holds the account password. A new one is made owner-only while it is still
-    // QSaveFile's temporary file, before any byte is written, so that it never exists readable by
-    // others, nor, after a crash, empty: it appears whole or not at all. An existing file's
-    // permissions are carried over by QSaveFile.
+    // The file holds the account password. A new one is QSaveFile's temporary file made
+    // owner-only as it is created, so that no other user can open it before the password is in
+    // it, nor find it empty after a crash: it appears whole or not at all. QSaveFile carries an
+    // existing file's permissions over.
     QSaveFile out(file);
     const QByteArray data = Join(lines, bom);
-    if (!out.open(QIODevice::WriteOnly) ||
-        (!existed && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
-        out.write(data) != data.size() || !out.commit())
-        return false;
-    return true;
+    bool opened = false;
+    {
+        const OwnerOnlyCreation ownerOnly;
+        opened = out.open(QIODevice::WriteOnly);
+    }
+    return opened && (existed || out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) &&
+           out.write(data) == data.size() && out.commit();
 }
 
 quint64 IniWriteCount() { return writeCount; }

@@ -11,6 +11,9 @@
 // (spaces, tabs) around names and values are ignored. Lines before the first section belong to
 // no section. When a section or key appears twice, the first one counts.
 
+// The most of a value that is read.
+inline constexpr qsizetype MaxIniValueBytes = 127;
+
 // The value of key in section, blanks trimmed and cut to its first 127 bytes (fewer when the cut
 // would split a UTF-8 character); empty when the file, the section or the key is missing.
 QByteArray ReadIniValue(const QByteArray& section, const QByteArray& key, const QString& file);

@@ -2,6 +2,7 @@
 
 #include "profiles/IniFile.h"
 #include "profiles/ListFile.h"
+#include "profiles/OwnerOnly.h"
 #include "profiles/Products.h"
 #include "profiles/ProfileName.h"
 #include "profiles/SettingsKeys.h"
@@ -48,7 +49,13 @@ QString CreateProfile(const QString& programFolder, const QString& typedName, QS
     const QString marker = ProfileMarker(programFolder, name);
     if (QFileInfo::exists(folder) || QFileInfo::exists(marker))
         return fail(QStringLiteral("A profile named \"%1\" already exists.").arg(name));
-    if (!QDir().mkpath(ProfilesFolder(programFolder)) || !QDir().mkdir(folder))
+    bool made = false;
+    {
+        // The folder will hold the account's password: no other user may even look into it.
+        const OwnerOnlyCreation ownerOnly;
+        made = QDir().mkpath(ProfilesFolder(programFolder)) && QDir().mkdir(folder);
+    }
+    if (!made)
         return fail(QStringLiteral("The folder for \"%1\" could not be created.").arg(name));
 
     bool ok = true;

@@ -127,10 +127,12 @@ MainWindow::MainWindow(BotHost& host, const QString& configFile, QWidget* parent
     m_tabs->installEventFilter(this);
     connect(&m_host, &BotHost::SlotAdded, this, &MainWindow::OnSlotAdded);
     connect(&m_host, &BotHost::SlotStateChanged, this, &MainWindow::OnSlotStateChanged);
-    connect(&m_host, &BotHost::ProfileLoadFailed, this, [this] {
-        ShowNotice(this, QMessageBox::Information, QStringLiteral("Halcyon Error"),
-                   QStringLiteral("There was an error loading your profile settings.  This may of been caused "
-                                  "by an invalid or empty variable."));
+    connect(&m_host, &BotHost::ProfileLoadFailed, this, [this](int, const QString& reason) {
+        ShowNotice(
+            this, QMessageBox::Information, QStringLiteral("Halcyon Error"),
+            QStringLiteral("There was an error loading your profile settings.  This may of been caused "
+                           "by an invalid or empty variable.\n\n") +
+                reason);
     });
     connect(&m_host, &BotHost::InvitationReceived, m_invite,
             [this](int, const QString& text) { m_invite->ShowInvitation(text); });

@@ -69,9 +69,9 @@ const struct {
     quint8 flag;
     const char* text;
 } FlagTexts[] = {
+    {Roster::ServerAdministrator, "Server administrator"},
     {Roster::ChannelOperator, "Channel operator"},
-    {Roster::BlizzardRepresentative, "Blizzard representative"},
-    {Roster::Administrator, "Battle.net administrator"},
+    {Roster::AccountOperator, "Account operator of the channel"},
     {Roster::Speaker, "Speaker"},
     {Roster::Squelched, "Squelched"},
     {Roster::Guest, "Guest"},
@@ -86,7 +86,7 @@ QFont BadgeFont(QFont font) {
     return font;
 }
 
-// A five-pointed star in gold, the channel operator's mark.
+// A five-pointed star in gold, the mark of every kind of operator.
 void PaintOperatorMark(QPainter& p, const QRectF& box) {
     const QPointF centre = box.center();
     const qreal outer = std::min(box.width(), box.height()) / 2 - 0.5;
@@ -287,7 +287,7 @@ void RosterView::paintEvent(QPaintEvent* event) {
         const int top = (row - FirstVisibleRow()) * rowHeight;
         const RowTexts& texts = TextsOf(row);
         p.setClipRect(columnLeft, top, columnWidth, rowHeight);
-        if (m_roster->FlagsAt(row) & Roster::ChannelOperator)
+        if (m_roster->FlagsAt(row) & Roster::OperatorFlags)
             PaintOperatorMark(p, QRectF(columnLeft, top + 1, markSize, markSize));
         if (const quint32 product = m_roster->ProductCodeAt(row))
             p.drawPixmap(badgeLeft, top + 2, BadgeOf(product));

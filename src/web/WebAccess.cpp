@@ -1,5 +1,7 @@
 #include "web/WebAccess.h"
 
+#include "profiles/OwnerOnly.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -52,9 +55,14 @@ bool WebAccess::UseTokenFile(const QString& path, QString* error) {
     }
     const QByteArray token = RandomHex(TokenBytes);
     QSaveFile out(path);
-    // Owner-only while it is still the temporary file, before the token is in it.
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !out.open(QIODevice::WriteOnly) ||
-        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+    bool opened = false;
+    {
+        // Owner-only from the moment they exist, the folders made for it too: no other user may
+        // open the file before the token is in it.
+        const OwnerOnlyCreation ownerOnly;
+        opened = QDir().mkpath(QFileInfo(path).absolutePath()) && out.open(QIODevice::WriteOnly);
+    }
+    if (!opened || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         out.write(token + '\n') < 0 || !out.commit()) {
         *error = QStringLiteral("%1 cannot be written: %2").arg(path, out.errorString());
         return false;
@@ -63,13 +71,13 @@ bool WebAccess::UseTokenFile(const QString& path, QString* error) {
     return true;
 }
 
-bool WebAccess::TokenMatches(const QByteArray& typed) const {
-    if (m_token.isEmpty())
+bool WebAccess::SameSecret(const QByteArray& given, const QByteArray& secret) {
+    if (secret.isEmpty())
         return false;
     // Every byte is looked at, so the time taken tells nothing about how much matched.
-    unsigned char difference = typed.size() == m_token.size() ? 0 : 1;
-    for (qsizetype i = 0; i < typed.size(); ++i)
-        difference |= uchar(typed[i]) ^ uchar(m_token[i % m_token.size()]);
+    unsigned char difference = given.size() == secret.size() ? 0 : 1;
+    for (qsizetype i = 0; i < given.size(); ++i)
+        difference |= uchar(given[i]) ^ uchar(secret[i % secret.size()]);
     return difference == 0;
 }
 
@@ -106,27 +114,29 @@ QByteArray WebAccess::AddressKey(const QHostAddress& address) {
     return QByteArray(reinterpret_cast<const char*>(v6.c), 8);
 }
 
-qint64 WebAccess::WaitBeforeTry(const QHostAddress& address, qint64 nowMs) const {
-    const auto it = m_failures.constFind(AddressKey(address));
-    return it == m_failures.cend() ? 0 : std::max<qint64>(0, it->untilMs - nowMs);
-}
-
-void WebAccess::NoteWrongToken(const QHostAddress& address, qint64 nowMs) {
+WebAccess::WrongToken WebAccess::NoteWrongToken(const QHostAddress& address, qint64 nowMs) {
     const QByteArray key = AddressKey(address);
     if (!m_failures.contains(key) && m_failures.size() >= MaxAddresses) {
-        // Full: first forget the addresses that waited long enough, else the quietest one.
-        m_failures.removeIf([nowMs](const auto& entry) { return nowMs - entry.value().lastMs > MaxWaitMs; });
+        // Full: first forget the addresses that went quiet, else the quietest one.
+        m_failures.removeIf(
+            [nowMs](const auto& entry) { return nowMs - entry.value().lastMs > ForgetAfterMs; });
         if (m_failures.size() >= MaxAddresses)
             m_failures.erase(
                 std::min_element(m_failures.begin(), m_failures.end(),
                                  [](const Failures& a, const Failures& b) { return a.lastMs < b.lastMs; }));
     }
     Failures& f = m_failures[key];
-    // An address that stayed quiet for the longest wait starts over.
-    if (f.count > 0 && nowMs - f.lastMs > 2 * MaxWaitMs)
+    if (f.count > 0 && nowMs - f.lastMs > ForgetAfterMs)
         f.count = 0;
-    ++f.count;
+    f.count = std::min(f.count + 1, 64);
     f.lastMs = nowMs;
-    const int over = f.count - FreeTries + 1; // the try after the free ones waits
-    f.untilMs = over <= 0 ? 0 : nowMs + std::min<qint64>(MaxWaitMs, FirstWaitMs << std::min(over - 1, 10));
+    WrongToken wrong{std::min<qint64>(MaxDelayMs, FirstDelayMs << std::min(f.count - 1, 16)), 0};
+    // One line now and then, whatever the rate of tries: a loop of wrong tokens must not bury the log.
+    ++m_unreported;
+    if (!m_reported || nowMs - m_reportedMs >= ReportEveryMs) {
+        wrong.report = std::exchange(m_unreported, 0);
+        m_reportedMs = nowMs;
+        m_reported = true;
+    }
+    return wrong;
 }

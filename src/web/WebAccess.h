@@ -5,24 +5,28 @@
 #include <QHostAddress>
 #include <QString>
 
-// Who may use the web panel: the sign-in token, the sessions that signing in opens, and the
-// slowing down of wrong tokens, per address. Times are milliseconds of a monotonic clock.
+// Who may use the web panel: the sign-in token, the sessions that signing in opens, and how late
+// a wrong token is answered, per address. Times are milliseconds of a monotonic clock.
 class WebAccess {
   public:
     static constexpr int TokenBytes = 32;  // 256 random bits
     static constexpr int MaxSessions = 32; // one more closes the least recently used
     static constexpr qint64 SessionIdleMs = 7LL * 24 * 3600 * 1000;
     static constexpr int MaxAddresses = 1024;   // addresses whose wrong tokens are remembered
-    static constexpr int FreeTries = 3;         // wrong tokens before the waits start
-    static constexpr qint64 FirstWaitMs = 2000; // doubling with each further wrong token
-    static constexpr qint64 MaxWaitMs = 60000;
+    static constexpr qint64 FirstDelayMs = 250; // doubling with each further recent wrong token
+    static constexpr qint64 MaxDelayMs = 8000;
+    static constexpr qint64 ForgetAfterMs = 60000; // an address quiet this long starts over
+    static constexpr qint64 ReportEveryMs = 60000; // the log tells of wrong tokens at most this often
 
     // Reads the token from the file, or makes one there (owner-only, written whole) when the file
     // does not exist. False, with the reason in *error, when neither works.
     bool UseTokenFile(const QString& path, QString* error);
     // For tests: the token to compare with.
     void SetToken(const QByteArray& token) { m_token = token; }
-    bool TokenMatches(const QByteArray& typed) const;
+    bool TokenMatches(const QByteArray& typed) const { return SameSecret(typed, m_token); }
+    // Whether given equals a secret (never an empty one), in a time that tells nothing about
+    // how much of it matched.
+    static bool SameSecret(const QByteArray& given, const QByteArray& secret);
 
     // A new session's id; its anti-forgery token comes from SessionCsrf.
     QByteArray OpenSession(qint64 nowMs);
@@ -31,9 +35,13 @@ class WebAccess {
     void CloseSession(const QByteArray& id) { m_sessions.remove(id); }
     int SessionCount() const { return int(m_sessions.size()); }
 
-    // How long the address must still wait before its next token is looked at; 0 for not at all.
-    qint64 WaitBeforeTry(const QHostAddress& address, qint64 nowMs) const;
-    void NoteWrongToken(const QHostAddress& address, qint64 nowMs);
+    // A wrong token is answered late: against noise in the log, not against guessing (the token
+    // is 256 random bits). The right token is never held up.
+    struct WrongToken {
+        qint64 delayMs; // how long its answer waits
+        int report;     // wrong tokens for the log to tell of now; 0 while it told of them lately
+    };
+    WrongToken NoteWrongToken(const QHostAddress& address, qint64 nowMs);
     void NoteSignedIn(const QHostAddress& address) { m_failures.remove(AddressKey(address)); }
     int RememberedAddresses() const { return int(m_failures.size()); }
 
@@ -53,7 +61,9 @@ class WebAccess {
     struct Failures {
         int count;
         qint64 lastMs;
-        qint64 untilMs;
     };
     QHash<QByteArray, Failures> m_failures;
+    int m_unreported = 0;
+    qint64 m_reportedMs = 0;
+    bool m_reported = false;
 };

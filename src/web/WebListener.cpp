@@ -6,18 +6,36 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <utility>
+
 // Holds a connection's place among the open ones for as long as the socket lives, whatever
-// signals are cut from it.
+// signals are cut from it. While the connection may give up its place to a new one, the ticket
+// is in one of the listener's queues.
 class ConnectionTicket : public QObject {
   public:
-    ConnectionTicket(WebListener* listener, QObject* socket) : QObject(socket), m_listener(listener) {
+    ConnectionTicket(WebListener* listener, QTcpSocket* socket)
+        : QObject(socket), socket(socket), m_listener(listener) {
         ++listener->m_open;
         setObjectName(QStringLiteral("halcyon-ticket"));
+        WebListener::Join(listener->m_waiting, this);
     }
     ~ConnectionTicket() override {
-        if (m_listener)
+        if (m_listener) {
+            WebListener::Leave(this);
             --m_listener->m_open;
+        }
     }
+    // The whole request is in: the connection keeps its place while it is answered.
+    void RequestArrived() {
+        if (m_listener)
+            WebListener::Leave(this);
+    }
+    WebListener* Listener() const { return m_listener; }
+
+    QTcpSocket* const socket;
+    ConnectionTicket* previous = nullptr;
+    ConnectionTicket* next = nullptr;
+    WebListener::Queue* queue = nullptr;
 
   private:
     QPointer<WebListener> m_listener;
@@ -29,17 +47,23 @@ namespace {
 // or a body over the limits is answered here and never reaches the server.
 class RequestGuard : public QObject {
   public:
-    RequestGuard(QTcpSocket* socket, const WebListener::Limits& limits)
-        : QObject(socket), m_socket(socket), m_limits(limits) {
+    RequestGuard(QTcpSocket* socket, ConnectionTicket* ticket, const WebListener::Limits& limits)
+        : QObject(socket), m_socket(socket), m_ticket(ticket), m_limits(limits) {
         setObjectName(QStringLiteral("halcyon-guard"));
     }
 
     void OnReadyRead() {
-        if (m_headDone)
+        if (m_whole)
             return;
         // What is waiting now is what the server is about to read: it takes everything it is given.
-        const QByteArray arrived =
-            m_socket->peek(std::min(m_socket->bytesAvailable(), m_limits.maxHeadBytes + 4));
+        const qint64 available = m_socket->bytesAvailable();
+        m_received += available;
+        if (m_headDone) {
+            if (m_received >= m_requestBytes)
+                Whole();
+            return;
+        }
+        const QByteArray arrived = m_socket->peek(std::min(available, m_limits.maxHeadBytes + 4));
         m_head += arrived.left(m_limits.maxHeadBytes + 4 - m_head.size());
         qsizetype end = m_head.indexOf("\r\n\r\n");
         qsizetype endLength = 4;
@@ -77,13 +101,26 @@ class RequestGuard : public QObject {
                 }
             }
         }
-        if (length > m_limits.maxBodyBytes)
+        if (length > m_limits.maxBodyBytes) {
             Refuse("413 Payload Too Large");
+            return;
+        }
+        // A body that trickles in keeps the connection among those that may give up their place.
+        m_requestBytes = end + endLength + length;
+        if (m_received >= m_requestBytes)
+            Whole();
     }
 
   private:
+    void Whole() {
+        m_whole = true;
+        if (m_ticket)
+            m_ticket->RequestArrived();
+    }
+
     void Refuse(const char* status) {
         m_headDone = true;
+        Whole();
         // The server never sees this request.
         QObject::disconnect(m_socket, &QTcpSocket::readyRead, nullptr, nullptr);
         m_socket->write(QByteArray("HTTP/1.1 ") + status +
@@ -92,9 +129,13 @@ class RequestGuard : public QObject {
     }
 
     QTcpSocket* m_socket;
+    QPointer<ConnectionTicket> m_ticket;
     const WebListener::Limits& m_limits;
     QByteArray m_head;
+    qint64 m_received = 0;
+    qint64 m_requestBytes = 0;
     bool m_headDone = false;
+    bool m_whole = false;
 };
 
 const char IdleTimerName[] = "halcyon-idle";
@@ -111,12 +152,12 @@ void WebListener::incomingConnection(qintptr handle) {
         delete socket;
         return;
     }
-    if (m_open >= m_limits.maxConnections) {
+    if (m_open >= m_limits.maxConnections && !MakeRoom()) {
         socket->abort();
         socket->deleteLater();
         return;
     }
-    new ConnectionTicket(this, socket);
+    auto* ticket = new ConnectionTicket(this, socket);
     // A request larger than the limits together is never held whole.
     socket->setReadBufferSize(m_limits.maxHeadBytes + m_limits.maxBodyBytes + 4096);
     auto* idle = new QTimer(socket);
@@ -132,7 +173,7 @@ void WebListener::incomingConnection(qintptr handle) {
     deadline->start(m_limits.requestMs);
     connect(deadline, &QTimer::timeout, socket, &QTcpSocket::abort);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    Guard(socket);
+    Guard(socket, ticket);
     if (auto* tlsSocket = qobject_cast<QSslSocket*>(socket)) {
         tlsSocket->setSslConfiguration(*m_tls);
         connect(tlsSocket, &QSslSocket::encrypted, this,
@@ -149,10 +190,51 @@ void WebListener::incomingConnection(qintptr handle) {
     addPendingConnection(socket);
 }
 
-void WebListener::Guard(QTcpSocket* socket) {
+void WebListener::Guard(QTcpSocket* socket, ConnectionTicket* ticket) {
     // Connected before the HTTP server's own reading, so that it runs first.
-    auto* guard = new RequestGuard(socket, m_limits);
+    auto* guard = new RequestGuard(socket, ticket, m_limits);
     connect(socket, &QTcpSocket::readyRead, guard, &RequestGuard::OnReadyRead);
+}
+
+void WebListener::Join(Queue& queue, ConnectionTicket* ticket) {
+    Leave(ticket);
+    ticket->queue = &queue;
+    ticket->previous = queue.last;
+    (queue.last ? queue.last->next : queue.first) = ticket;
+    queue.last = ticket;
+    ++queue.size;
+}
+
+void WebListener::Leave(ConnectionTicket* ticket) {
+    Queue* queue = std::exchange(ticket->queue, nullptr);
+    if (!queue)
+        return;
+    (ticket->previous ? ticket->previous->next : queue->first) = ticket->next;
+    (ticket->next ? ticket->next->previous : queue->last) = ticket->previous;
+    ticket->previous = ticket->next = nullptr;
+    --queue->size;
+}
+
+bool WebListener::MakeRoom() {
+    // A held answer only serves whoever sent a wrong token: it goes first.
+    ConnectionTicket* oldest = m_held.first ? m_held.first : m_waiting.first;
+    if (!oldest)
+        return false;
+    QTcpSocket* socket = oldest->socket;
+    delete oldest; // the place is free now, not only once the socket is gone
+    socket->abort();
+    return true;
+}
+
+void WebListener::SetHeld(QTcpSocket* socket, bool held) {
+    auto* ticket = static_cast<ConnectionTicket*>(
+        socket->findChild<QObject*>(QStringLiteral("halcyon-ticket"), Qt::FindDirectChildrenOnly));
+    if (!ticket || ticket->Listener() != this)
+        return;
+    if (held)
+        Join(m_held, ticket);
+    else
+        Leave(ticket);
 }
 
 void WebListener::Release(QTcpSocket* socket) {

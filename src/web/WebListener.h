@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class ConnectionTicket;
 class QTcpSocket;
 
 // A TLS identity from PEM files: a certificate (its chain may follow it) and its private key
@@ -16,6 +17,9 @@ QString LoadTlsIdentity(const QString& certPath, const QString& keyPath, QSslCon
 // request's head and body (answered 431 and 413), one request per connection, the idle time and
 // the time a request may take (the connection is dropped). With a TLS configuration every connection is
 // encrypted first.
+// When every place is taken, a new connection takes the place of the oldest one held for a late
+// answer, else of the oldest one whose request has not arrived whole: connections that send
+// nothing cannot keep out a page that asks (behind an SSH tunnel they all come from 127.0.0.1).
 class WebListener : public QTcpServer {
     Q_OBJECT
   public:
@@ -33,6 +37,10 @@ class WebListener : public QTcpServer {
 
     const Limits& limits() const { return m_limits; }
     int OpenConnections() const { return m_open; }
+    // The request is in and its answer is held back for a while: until then the connection may give
+    // its place to a new one, before any other.
+    void SetHeld(QTcpSocket* socket, bool held);
+    int HeldConnections() const { return m_held.size; }
     // The connection stops being an HTTP connection (it became a WebSocket): its idle timer, guard
     // and place among the open connections go.
     static void Release(QTcpSocket* socket);
@@ -42,9 +50,22 @@ class WebListener : public QTcpServer {
 
   private:
     friend class ConnectionTicket;
-    void Guard(QTcpSocket* socket);
+    // Connections in the order they joined it, linked through their tickets: joining, leaving
+    // and finding the oldest take constant time.
+    struct Queue {
+        ConnectionTicket* first = nullptr;
+        ConnectionTicket* last = nullptr;
+        int size = 0;
+    };
+    void Guard(QTcpSocket* socket, ConnectionTicket* ticket);
+    static void Join(Queue& queue, ConnectionTicket* ticket);
+    static void Leave(ConnectionTicket* ticket);
+    // Frees a place by dropping a connection that may give up its place; false when none may.
+    bool MakeRoom();
 
     Limits m_limits;
     std::optional<QSslConfiguration> m_tls;
     int m_open = 0;
+    Queue m_waiting; // no whole request yet
+    Queue m_held;    // waiting for a late answer
 };

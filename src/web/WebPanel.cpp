@@ -9,10 +9,11 @@
 
 #include <QFile>
 #include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMetaMethod>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -22,7 +23,7 @@ using namespace LogColour;
 
 namespace {
 
-const char SessionCookie[] = "halcyon_session";
+const char SessionCookiePrefix[] = "halcyon_session_";
 const char CsrfHeader[] = "x-halcyon-csrf";
 // An entry typed into the panel is at most this long.
 constexpr qsizetype MaxEntryBytes = 256;
@@ -45,6 +46,60 @@ constexpr Page Pages[] = {
     {"/icon.svg", ":/web/icon.svg", "image/svg+xml"},
 };
 
+// "name", "name:8080", "127.0.0.1:8080", "[::1]:8080": the host, without brackets, and the port
+// (-1 for none). False for anything else.
+bool SplitHost(const QByteArray& text, QByteArray* host, int* port) {
+    QByteArray rest;
+    if (text.startsWith('[')) {
+        const qsizetype close = text.indexOf(']');
+        if (close < 0)
+            return false;
+        *host = text.mid(1, close - 1);
+        rest = text.mid(close + 1);
+        if (QHostAddress(QString::fromLatin1(*host)).protocol() != QAbstractSocket::IPv6Protocol)
+            return false;
+    } else {
+        const qsizetype colon = text.indexOf(':');
+        *host = colon < 0 ? text : text.left(colon);
+        rest = colon < 0 ? QByteArray() : text.mid(colon);
+    }
+    *port = -1;
+    if (host->isEmpty())
+        return false;
+    if (rest.isEmpty())
+        return true;
+    const QByteArray digits = rest.mid(1);
+    if (rest[0] != ':' || digits.isEmpty() || digits.size() > 5 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    *port = digits.toInt();
+    return *port >= 1 && *port <= 65535;
+}
+
+bool IsWildcard(const QHostAddress& address) {
+    return address == QHostAddress::Any || address == QHostAddress::AnyIPv4 ||
+           address == QHostAddress::AnyIPv6;
+}
+
+// The reasons of the statuses the panel answers with.
+QByteArray StatusLine(int status) {
+    static const std::pair<int, const char*> reasons[] = {
+        {200, "OK"},
+        {400, "Bad Request"},
+        {401, "Unauthorized"},
+        {403, "Forbidden"},
+        {404, "Not Found"},
+        {405, "Method Not Allowed"},
+        {421, "Misdirected Request"},
+        {503, "Service Unavailable"},
+    };
+    QByteArray line = "HTTP/1.1 " + QByteArray::number(status) + ' ';
+    for (const auto& [code, reason] : reasons)
+        if (code == status)
+            line += reason;
+    return line + "\r\n";
+}
+
 QByteArray Json(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -52,6 +107,14 @@ QByteArray Json(const QJsonObject& object) {
 QByteArray Error(const QString& text) {
     return Json({{QStringLiteral("error"), text}});
 }
+
+QByteArray WrongTokenError() {
+    return Error(QStringLiteral("That token is not right."));
+}
+
+const char MisdirectedText[] =
+    "This panel answers only to the address it listens on, to localhost, and to the "
+    "names given with halcyon-cli's option --web-host NAME.\n";
 
 QString Colour(LogRgb rgb) {
     return QStringLiteral("#%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
@@ -145,6 +208,11 @@ WebPanel::WebPanel(BotHost& host, WebAccess& access, Options options, QObject* p
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &WebPanel::TakeLiveClients);
     for (int slot = 1; slot <= m_host.SlotCount(); ++slot)
         WatchSlot(slot);
+    for (const QString& text : m_options.hosts) {
+        HostName host;
+        if (SplitHost(text.toLatin1().trimmed().toLower(), &host.name, &host.port))
+            m_hostNames.append(host);
+    }
     connect(&m_host, &BotHost::SlotAdded, this, &WebPanel::WatchSlot);
     connect(&m_host, &BotHost::PiecesLogged, this, &WebPanel::OnPiecesLogged);
 }
@@ -167,6 +235,12 @@ bool WebPanel::Listen(QString* error) {
         return false;
     }
     bind(m_listener);
+    m_cookieName = SessionCookiePrefix + QByteArray::number(Port());
+    if (!m_options.tls && !m_options.address.isLoopback())
+        m_host.WriteLog(0,
+                        {{Red, QStringLiteral("(BOT) Web panel: served on %1 without TLS: the sign-in token "
+                                              "and the session cross the network in clear.")
+                                   .arg(m_options.address.toString())}});
     return true;
 }
 
@@ -176,6 +250,22 @@ quint16 WebPanel::Port() const {
 
 int WebPanel::OpenConnections() const {
     return m_listener ? m_listener->OpenConnections() : 0;
+}
+
+int WebPanel::HeldAnswers() const {
+    return m_listener ? m_listener->HeldConnections() : 0;
+}
+
+bool WebPanel::ValidHostName(const QString& text) {
+    QByteArray host;
+    int port = -1;
+    const QByteArray bytes = text.toLatin1();
+    if (QString::fromLatin1(bytes) != text || !SplitHost(bytes, &host, &port))
+        return false;
+    return bytes.startsWith('[') || std::all_of(host.begin(), host.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '_';
+           });
 }
 
 QString WebPanel::Url() const {
@@ -208,9 +298,11 @@ bool WebPanel::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
     // The same test as the server's own for handing the socket to its WebSocket server.
     const bool upgrade = request.value("connection").toLower().contains("upgrade") &&
                          request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
+    const bool ownHost = HostAllowed(request.value("host"), *socket);
     if (upgrade) {
         const QByteArray session = SessionOf(request.value("cookie"));
-        m_refusal = request.url().path() != QLatin1String("/api/live")         ? 404
+        m_refusal = !ownHost                                                   ? 421
+                    : request.url().path() != QLatin1String("/api/live")       ? 404
                     : session.isEmpty()                                        ? 401
                     : !OwnOrigin(request) || request.value("origin").isEmpty() ? 403
                     : LiveClients() >= m_options.maxLiveClients                ? 503
@@ -221,52 +313,85 @@ bool WebPanel::handleRequest(const QHttpServerRequest& request, QTcpSocket* sock
         WebListener::Release(socket);
         return true;
     }
-    Send(request, socket, Route(request));
+    if (!ownHost) {
+        m_refusal = 421;
+        return false;
+    }
+    const Reply reply = Route(request);
+    if (reply.delayMs > 0)
+        AnswerLater(socket, reply.delayMs);
+    else
+        Send(socket, reply);
     return true;
 }
 
-void WebPanel::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+void WebPanel::missingHandler(const QHttpServerRequest&, QTcpSocket* socket) {
     Reply reply;
     reply.status = m_refusal;
-    reply.body = Error(m_refusal == 401   ? QStringLiteral("Sign in first.")
-                       : m_refusal == 403 ? QStringLiteral("Not from this panel's page.")
-                       : m_refusal == 503 ? QStringLiteral("Too many live pages are open.")
-                                          : QStringLiteral("Not found."));
-    Send(request, socket, reply);
+    if (m_refusal == 421) {
+        reply.type = "text/plain; charset=utf-8";
+        reply.body = MisdirectedText;
+    } else {
+        reply.body = Error(m_refusal == 401   ? QStringLiteral("Sign in first.")
+                           : m_refusal == 403 ? QStringLiteral("Not from this panel's page.")
+                           : m_refusal == 503 ? QStringLiteral("Too many live pages are open.")
+                                              : QStringLiteral("Not found."));
+    }
+    Send(socket, reply);
     m_refusal = 404;
 }
 
-void WebPanel::Send(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& reply) {
-    if (!socket->isOpen())
+void WebPanel::Send(QTcpSocket* socket, const Reply& reply) {
+    if (!socket->isOpen() || socket->state() != QAbstractSocket::ConnectedState)
         return;
-    QHttpServerResponder responder = makeResponder(request, socket);
-    responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
-    responder.writeHeader("Content-Type", reply.type);
-    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-    responder.writeHeader("Cache-Control", "no-store");
-    responder.writeHeader("X-Content-Type-Options", "nosniff");
-    responder.writeHeader("X-Frame-Options", "DENY");
-    responder.writeHeader("Referrer-Policy", "no-referrer");
-    responder.writeHeader("Content-Security-Policy",
-                          "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
-                          "connect-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'");
+    QByteArray head = StatusLine(reply.status);
+    auto header = [&head](const QByteArray& name, const QByteArray& value) {
+        head += name + ": " + value + "\r\n";
+    };
+    header("Content-Type", reply.type);
+    header("Content-Length", QByteArray::number(reply.body.size()));
+    header("Cache-Control", "no-store");
+    header("X-Content-Type-Options", "nosniff");
+    header("X-Frame-Options", "DENY");
+    header("Referrer-Policy", "no-referrer");
+    header("Content-Security-Policy",
+           "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+           "connect-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'");
     if (m_options.tls)
-        responder.writeHeader("Strict-Transport-Security", "max-age=31536000");
+        header("Strict-Transport-Security", "max-age=31536000");
     // One request a connection: the listener's limits then hold for every request.
-    responder.writeHeader("Connection", "close");
+    header("Connection", "close");
     for (const auto& [name, value] : reply.headers)
-        responder.writeHeader(name, value);
-    responder.writeBody(reply.body);
+        header(name, value);
+    socket->write(head + "\r\n" + reply.body);
     // Nothing more is read from this connection, not even a request sent along with this one.
     QObject::disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     socket->disconnectFromHost();
+}
+
+void WebPanel::AnswerLater(QTcpSocket* socket, qint64 delayMs) {
+    QObject::disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    if (m_listener->HeldConnections() >= m_options.maxHeldAnswers) {
+        Send(socket, {401, "application/json", WrongTokenError(), {}});
+        return;
+    }
+    // Held, the connection is the first to give its place to a new one.
+    m_listener->SetHeld(socket, true);
+    // Sooner than the listener's idle limit, which would drop the connection unanswered.
+    delayMs = std::min<qint64>(delayMs, m_options.limits.idleMs / 2);
+    QTimer::singleShot(delayMs, socket, [this, socket = QPointer<QTcpSocket>(socket)] {
+        if (!socket)
+            return;
+        m_listener->SetHeld(socket, false);
+        Send(socket, {401, "application/json", WrongTokenError(), {}});
+    });
 }
 
 QByteArray WebPanel::SessionOf(const QByteArray& cookieHeader) {
     for (const QByteArray& part : cookieHeader.split(';')) {
         const QByteArray cookie = part.trimmed();
         const qsizetype equals = cookie.indexOf('=');
-        if (equals > 0 && cookie.left(equals) == SessionCookie) {
+        if (equals > 0 && cookie.left(equals) == m_cookieName) {
             const QByteArray id = cookie.mid(equals + 1);
             if (!m_access.SessionCsrf(id, Now()).isEmpty())
                 return id;
@@ -275,12 +400,45 @@ QByteArray WebPanel::SessionOf(const QByteArray& cookieHeader) {
     return {};
 }
 
+bool WebPanel::HostAllowed(const QByteArray& header, const QTcpSocket& socket) const {
+    QByteArray name;
+    int port = -1;
+    if (!SplitHost(header.trimmed().toLower(), &name, &port))
+        return false;
+    // A Host without a port means the scheme's own.
+    const int effectivePort = port >= 0 ? port : m_options.tls ? 443 : 80;
+    for (const HostName& allowed : m_hostNames)
+        if (name == allowed.name && (allowed.port < 0 || allowed.port == effectivePort))
+            return true;
+    if (effectivePort != Port())
+        return false;
+    if (name == "localhost")
+        return true;
+    QHostAddress address;
+    if (!address.setAddress(QString::fromLatin1(name)))
+        return false;
+    if (address.isEqual(QHostAddress::LocalHost) || address.isEqual(QHostAddress::LocalHostIPv6))
+        return true;
+    // The address listened on (also a wildcard, which reaches this machine), and on a wildcard
+    // the address this connection came to: an address, unlike a name, cannot be rebound.
+    return address.isEqual(m_options.address) ||
+           (IsWildcard(m_options.address) && address.isEqual(socket.localAddress()));
+}
+
 bool WebPanel::OwnOrigin(const QHttpServerRequest& request) const {
     const QByteArray origin = request.value("origin");
     if (origin.isEmpty())
         return true; // not a browser's cross-site request
+    const QByteArray host = request.value("host");
     const QByteArray scheme = m_options.tls ? "https://" : "http://";
-    return origin == scheme + request.value("host");
+    if (origin == scheme + host)
+        return true;
+    // A reverse proxy under a name given with --web-host may speak TLS to the browser for us.
+    QByteArray name;
+    int port = -1;
+    return !m_options.tls && origin == "https://" + host && SplitHost(host.trimmed().toLower(), &name, &port) &&
+           std::any_of(m_hostNames.begin(), m_hostNames.end(),
+                       [&](const HostName& allowed) { return allowed.name == name; });
 }
 
 WebPanel::Reply WebPanel::Route(const QHttpServerRequest& request) {
@@ -315,8 +473,7 @@ WebPanel::Reply WebPanel::Route(const QHttpServerRequest& request) {
         // A change comes from this panel's own page: it knows the session's anti-forgery token.
         const QByteArray csrf = m_access.SessionCsrf(session, Now());
         const QByteArray sent = request.value(CsrfHeader);
-        if (!OwnOrigin(request) || sent.isEmpty() ||
-            !std::equal(sent.begin(), sent.end(), csrf.begin(), csrf.end()))
+        if (!OwnOrigin(request) || !WebAccess::SameSecret(sent, csrf))
             return {403, "application/json", Error(QStringLiteral("Not from this panel's page.")), {}};
     }
     return Api(request, path, session);
@@ -328,29 +485,28 @@ WebPanel::Reply WebPanel::SignIn(const QHttpServerRequest& request) {
     if (!OwnOrigin(request))
         return {403, "application/json", Error(QStringLiteral("Not from this panel's page.")), {}};
     const QHostAddress address = request.remoteAddress();
-    if (const qint64 wait = m_access.WaitBeforeTry(address, Now()); wait > 0)
-        return {
-            429,
-            "application/json",
-            Error(QStringLiteral("Too many wrong tokens; try again in %1 seconds.").arg((wait + 999) / 1000)),
-            {{"Retry-After", QByteArray::number((wait + 999) / 1000)}}};
     const QByteArray token =
         QJsonDocument::fromJson(request.body()).object().value(QLatin1String("token")).toString().toUtf8();
     if (!m_access.TokenMatches(token.trimmed())) {
-        m_access.NoteWrongToken(address, Now());
-        if (const qint64 wait = m_access.WaitBeforeTry(address, Now()); wait > 0)
+        const WebAccess::WrongToken wrong = m_access.NoteWrongToken(address, Now());
+        if (wrong.report == 1)
+            m_host.WriteLog(0, {{Red, QStringLiteral("(BOT) Web panel: a wrong sign-in token from %1.")
+                                          .arg(address.toString())}});
+        else if (wrong.report > 1)
             m_host.WriteLog(
-                0, {{Red, QStringLiteral(
-                              "(BOT) Web panel: wrong sign-in tokens from %1; its next try waits %2 seconds.")
-                              .arg(address.toString())
-                              .arg(wait / 1000)}});
-        return {401, "application/json", Error(QStringLiteral("That token is not right.")), {}};
+                0, {{Red, QStringLiteral("(BOT) Web panel: %1 wrong sign-in tokens since the last such line, "
+                                         "the latest from %2.")
+                              .arg(wrong.report)
+                              .arg(address.toString())}});
+        Reply reply{401, "application/json", WrongTokenError(), {}};
+        reply.delayMs = std::max<qint64>(1, wrong.delayMs);
+        return reply;
     }
     m_access.NoteSignedIn(address);
     const QByteArray session = m_access.OpenSession(Now());
     m_host.WriteLog(0,
                     {{Green, QStringLiteral("(BOT) Web panel: signed in from %1.").arg(address.toString())}});
-    QByteArray cookie = QByteArray(SessionCookie) + '=' + session + "; Path=/; HttpOnly; SameSite=Strict";
+    QByteArray cookie = m_cookieName + '=' + session + "; Path=/; HttpOnly; SameSite=Strict";
     if (m_options.tls)
         cookie += "; Secure";
     return {200,
@@ -372,11 +528,10 @@ WebPanel::Reply WebPanel::Api(const QHttpServerRequest& request, const QString& 
         for (const Live& live : std::vector<Live>(m_live))
             if (live.session == session)
                 DropLive(live.socket);
-        return {
-            200,
-            "application/json",
-            Json({}),
-            {{"Set-Cookie", QByteArray(SessionCookie) + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0"}}};
+        return {200,
+                "application/json",
+                Json({}),
+                {{"Set-Cookie", m_cookieName + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0"}}};
     }
     if (path == QLatin1String("/api/profiles") && get) {
         QJsonArray profiles;
@@ -437,7 +592,11 @@ WebPanel::Reply WebPanel::ProfileApi(const QHttpServerRequest& request, int slot
         return ok();
     }
     if (what == QLatin1String("connect")) {
-        m_host.ConnectSlot(slot, true);
+        // As the "connect" command: a bot that is online is left as it is.
+        if (m_host.Slot(slot)->bncs.IsOnline)
+            m_host.WriteLocalReply(slot, "That profile is already connected!");
+        else
+            m_host.ConnectSlot(slot, true);
         return ok();
     }
     if (what == QLatin1String("disconnect")) {
@@ -500,13 +659,12 @@ WebPanel::Reply WebPanel::ChangeList(int slot, const QString& kindName, bool add
             if (!SaveList(
                     ProfileFile(m_host.ProgramFolder(), m_host.ProfileName(slot), ListFileName::Safelist),
                     safelist.Entries(), &error))
-                m_host.WriteLog(slot, {{Red, error}});
+                m_host.LogLine(slot, Red, error);
             else
-                m_host.WriteLog(
-                    slot, {{Green, QStringLiteral("(%1) Web panel: %2 %3 the safelist.")
-                                       .arg(slot)
-                                       .arg(DecodeBytes(*entry), add ? QStringLiteral("added to")
-                                                                     : QStringLiteral("removed from"))}});
+                m_host.LogLine(slot, Green,
+                               QStringLiteral("Web panel: %1 %2 the safelist.")
+                                   .arg(DecodeBytes(*entry),
+                                        add ? QStringLiteral("added to") : QStringLiteral("removed from")));
         }
     }
     QJsonObject details = Details(slot);

@@ -30,6 +30,9 @@ class WebPanel : public QAbstractHttpServer {
         QHostAddress address = QHostAddress(QHostAddress::LocalHost);
         quint16 port = 0; // 0: one the system picks
         std::optional<QSslConfiguration> tls;
+        // Host names it answers to besides its own address and localhost (--web-host): "NAME" for
+        // any port, "NAME:PORT" for that port only.
+        QStringList hosts;
         WebListener::Limits limits;
         int maxLiveClients = 16;
         // A WebSocket client with more than this waiting to be sent to it is dropped.
@@ -38,6 +41,8 @@ class WebPanel : public QAbstractHttpServer {
         int logLinesOnOpen = 300;
         // Log lines held for the next push; past it, lines are left out and the page is told.
         int maxPendingLines = 2000;
+        // Wrong-token answers held back at once; past it they are answered at once.
+        int maxHeldAnswers = 32;
     };
 
     WebPanel(BotHost& host, WebAccess& access, Options options, QObject* parent = nullptr);
@@ -50,6 +55,9 @@ class WebPanel : public QAbstractHttpServer {
     QString Url() const;
     int LiveClients() const { return int(m_live.size()); }
     int OpenConnections() const;
+    int HeldAnswers() const;
+    // Whether a --web-host value is a host name or address, with or without ":PORT".
+    static bool ValidHostName(const QString& text);
 
   protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -61,6 +69,7 @@ class WebPanel : public QAbstractHttpServer {
         QByteArray type = "application/json";
         QByteArray body;
         QList<std::pair<QByteArray, QByteArray>> headers;
+        qint64 delayMs = 0; // a wrong token's answer waits this long
     };
     struct Live {
         QWebSocket* socket;
@@ -73,7 +82,11 @@ class WebPanel : public QAbstractHttpServer {
     Reply SignIn(const QHttpServerRequest& request);
     Reply ProfileApi(const QHttpServerRequest& request, int slot, const QStringList& rest);
     Reply ChangeList(int slot, const QString& kind, bool add, const QJsonObject& body);
-    void Send(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& reply);
+    void Send(QTcpSocket* socket, const Reply& reply);
+    void AnswerLater(QTcpSocket* socket, qint64 delayMs);
+    // Whether the Host header names this panel: another name that resolves to this machine is a
+    // page on a foreign site (DNS rebinding), whose Origin would match its Host.
+    bool HostAllowed(const QByteArray& host, const QTcpSocket& socket) const;
 
     // The session that the request's cookie names, when it is live; empty otherwise.
     QByteArray SessionOf(const QByteArray& cookieHeader);
@@ -109,4 +122,10 @@ class WebPanel : public QAbstractHttpServer {
     std::vector<quint64> m_lineNumbers;   // by slot: log lines written since the panel started
     int m_ticks = 0;
     int m_refusal = 404; // the status missingHandler answers with
+    QByteArray m_cookieName; // one per port: two panels on one host keep their own sessions
+    struct HostName {
+        QByteArray name; // lower case
+        int port;        // -1: any
+    };
+    QList<HostName> m_hostNames;
 };

@@ -63,44 +63,63 @@ TEST_P(EveryRule, WritesOneLine) {
     EXPECT_EQ(lines, QStringList{"ffa040:" + GetParam().line});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, EveryRule,
-    testing::Values(
-        RuleCase{"permanent list", [](EveryRule& t) { t.slot->bannedNames.Assign({"bob"}); t.Join("Bob"); },
-                 "(1) Permanent list: banning Bob (queued)."},
-        RuleCase{"tag", [](EveryRule& t) { t.slot->tagBans.Assign({"zz", "[x]"}); t.Join("a[x]b"); },
-                 "(1) Tag \"[x]\": banning a[x]b (queued)."},
-        RuleCase{"phrase", [](EveryRule& t) { t.slot->phraseBans.Assign({"buy gold"}); t.Talk("seller", "BUY GOLD"); },
-                 "(1) Phrase \"buy gold\": banning seller (sent)."},
-        RuleCase{"hash", [](EveryRule& t) { t.SetSetting("Hash Ban", "True"); t.Join("a#b"); },
-                 "(1) Hash ban: banning a#b (queued)."},
-        RuleCase{"squelched", [](EveryRule& t) { t.Join("sq", 0, 0x20); },
-                 "(1) IP ban (squelched by the bot): banning sq (queued)."},
-        RuleCase{"ping",
-                 [](EveryRule& t) {
-                     t.SetSetting("Ping Ban", "True");
-                     t.SetSetting("Ping Limit", "300");
-                     t.Join("slow", 999);
-                 },
-                 "(1) Ping ban (999 ms): banning slow (queued)."},
-        RuleCase{"mass join",
-                 [](EveryRule& t) {
-                     t.SetSetting("Load Ban", "True");
-                     for (const char* name : {"a", "b", "c", "d"})
-                         t.Join(name);
-                 },
-                 "(1) Mass join: banning 4 users (queued)."},
-        RuleCase{"flood",
-                 [](EveryRule& t) {
-                     t.SetSetting("Flood Ban", "True");
-                     t.Join("flooder");
-                     t.Talk("flooder", "hi");
-                     t.Leave("flooder");
-                 },
-                 "(1) Flood ban: banning flooder (queued)."},
-        RuleCase{"locked", [](EveryRule& t) { t.slot->lockedNames.Assign({"mute"}); t.Talk("MUTE", "!ver"); },
-                 "(1) Locked user: ignored a line of MUTE."}),
-    [](const testing::TestParamInfo<RuleCase>& info) { return CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, EveryRule,
+                         testing::Values(RuleCase{"permanent list",
+                                                  [](EveryRule& t) { t.slot->bannedNames.Assign({"bob"});
+                                                      t.Join("Bob");
+                                                  },
+                                                  "(1) Permanent list: banning Bob (queued)."},
+                                         RuleCase{"tag",
+                                                  [](EveryRule& t) {
+                                                      t.slot->tagBans.Assign({"zz", "[x]"});
+                                                      t.Join("a[x]b");
+                                                  },
+                                                  "(1) Tag \"[x]\": banning a[x]b (queued)."},
+                                         RuleCase{"phrase",
+                                                  [](EveryRule& t) {
+                                                      t.slot->phraseBans.Assign({"buy gold"});
+                                                      t.Talk("seller", "BUY GOLD");
+                                                  },
+                                                  "(1) Phrase \"buy gold\": banning seller (sent)."},
+                                         RuleCase{"hash",
+                                                  [](EveryRule& t) {
+                                                      t.SetSetting("Hash Ban", "True");
+                                                      t.Join("a#b");
+                                                  },
+                                                  "(1) Hash ban: banning a#b (queued)."},
+                                         RuleCase{"squelched", [](EveryRule& t) { t.Join("sq", 0, 0x20); },
+                                                  "(1) IP ban (squelched by the bot): banning sq (queued)."},
+                                         RuleCase{"ping",
+                                                  [](EveryRule& t) {
+                                                      t.SetSetting("Ping Ban", "True");
+                                                      t.SetSetting("Ping Limit", "300");
+                                                      t.Join("slow", 999);
+                                                  },
+                                                  "(1) Ping ban (999 ms): banning slow (queued)."},
+                                         RuleCase{"mass join",
+                                                  [](EveryRule& t) {
+                                                      t.SetSetting("Load Ban", "True");
+                                                      for (const char* name : {"a", "b", "c", "d"})
+                                                          t.Join(name);
+                                                  },
+                                                  "(1) Mass join: banning 4 users (queued): a, b, c, d."},
+                                         RuleCase{"flood",
+                                                  [](EveryRule& t) {
+                                                      t.SetSetting("Flood Ban", "True");
+                                                      t.Join("flooder");
+                                                      t.Talk("flooder", "hi");
+                                                      t.Leave("flooder");
+                                                  },
+                                                  "(1) Flood ban: banning flooder (queued)."},
+                                         RuleCase{"locked",
+                                                  [](EveryRule& t) {
+                                                      t.slot->lockedNames.Assign({"mute"});
+                                                      t.Talk("MUTE", "!ver");
+                                                  },
+                                                  "(1) Locked user: ignored a line of MUTE."}),
+                         [](const testing::TestParamInfo<RuleCase>& info) {
+                             return CaseName(info.param.name);
+                         });
 
 // The server's words each in a colour of their own; the channel's talk only when switched on.
 TEST_F(LogLines, TheServersWordsWhispersAndTalkAreShown) {

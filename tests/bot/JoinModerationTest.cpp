@@ -1,5 +1,6 @@
 #include "support/CaseName.h"
 #include "support/ChannelBot.h"
+#include "support/LogTexts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -100,8 +101,9 @@ TEST_F(ChannelBot, ThreeJoinsInTheWindowAreAllBannedInJoinOrder) {
     EXPECT_EQ(Queued(), QList<QByteArray>{"/ban two Auto Banned"}) << "rules decide at once";
     EXPECT_TRUE(slot->massJoinTimer.isActive());
     ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 3000));
-    EXPECT_EQ(Queued(), (QList<QByteArray>{"/ban two Auto Banned", "/ban one Massload Ban", "/ban two Massload Ban",
-                                           "/ban three Massload Ban"}));
+    EXPECT_EQ(Queued(),
+              (QList<QByteArray>{"/ban two Auto Banned", "/ban one Massload Ban", "/ban three Massload Ban"}))
+        << "a user whose ban waits already is not queued again";
     EXPECT_EQ(slot->moderation.massJoinCount, 0);
     EXPECT_TRUE(slot->moderation.massJoinNames.isEmpty());
 }
@@ -168,11 +170,12 @@ TEST_F(ChannelBot, SettingsCountFromTheNextReadAndOwnWritesAtOnce) {
 // and bans what it collected.
 TEST_F(ChannelBot, TheMassJoinWindowCollectsNamesUpToItsCap) {
     SetSetting("Load Ban", "True");
-    const QByteArray longName(60000, 'n');
-    const int fit = int(OutputQueue::MaxBytes / (longName.size() + 2));
+    const QByteArray longName(60000 - 5, 'n');
+    const int fit = int(OutputQueue::MaxBytes / (longName.size() + 5 + 2));
     QByteArray flood;
     for (int i = 0; i < fit + 20; ++i)
-        flood += PacketBuilder::ChatFrame(0x0F, FakeBattleNet::ChatEvent(0x02, 0, 0, longName, "RATS"));
+        flood += PacketBuilder::ChatFrame(
+            0x0F, FakeBattleNet::ChatEvent(0x02, 0, 0, longName + QByteArray::number(10000 + i), "RATS"));
     server.SendRaw(flood);
     Barrier();
     EXPECT_EQ(slot->moderation.massJoinCount, fit);
@@ -205,15 +208,22 @@ TEST_F(ChannelBot, AFloodOfJoinsLosesNoneOfThem) {
 
 } // namespace
 
-// Six joins in a second and a quarter: the window bans the first ones, and the joins that follow
+// Six joins over more than a second: the window bans the first ones, and the joins that follow
 // within a second of each other are banned as they come, until a second passes without one.
 TEST_F(ChannelBot, AMassJoinThatSpansWindowsIsBannedWhole) {
     SetSetting("Load Ban", "True");
     const QList<QByteArray> raid = {"r1", "r2", "r3", "r4", "r5", "r6"};
-    for (const QByteArray& name : raid) {
+    for (const QByteArray& name : raid.mid(0, 3))
         Join(name);
-        QTest::qWait(250);
-    }
+    Barrier();
+    // The fourth late in the window, the last two as soon as it has closed: well within a second
+    // of each other.
+    ASSERT_TRUE(WaitUntil([&] { return slot->massJoinTimer.remainingTime() < 300; }, 3000));
+    Join(raid[3]);
+    ASSERT_TRUE(WaitUntil([&] { return slot->moderation.raidGoesOn; }, 3000));
+    Join(raid[4]);
+    Join(raid[5]);
+    Barrier();
     ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 3000));
     QList<QByteArray> banned;
     for (const QByteArray& line : Queued())
@@ -223,7 +233,7 @@ TEST_F(ChannelBot, AMassJoinThatSpansWindowsIsBannedWhole) {
     EXPECT_FALSE(slot->roster.Names().contains("r6"));
 
     // A second without joins ends it: the next joiner is let in.
-    QTest::qWait(1100);
+    slot->moderation.lastJoinAt -= 1000;
     Join("latecomer");
     Barrier();
     EXPECT_EQ(slot->moderation.lastJoined, "latecomer");
@@ -233,9 +243,9 @@ TEST_F(ChannelBot, ATrickleOfSingleJoinsIsNeverBanned) {
     SetSetting("Load Ban", "True");
     for (const char* name : {"t1", "t2", "t3"}) {
         Join(name);
-        QTest::qWait(1100);
+        Barrier();
+        ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 3000));
     }
-    ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 3000));
     EXPECT_TRUE(Queued().isEmpty());
     EXPECT_EQ(slot->roster.Names().mid(slot->roster.rowCount() - 3), (QList<QByteArray>{"t1", "t2", "t3"}));
 }
@@ -264,11 +274,65 @@ TEST_F(ChannelBot, UsersWhoPassAreGreetedAtAPace) {
 
     slot->moderation.lastGreetingAt -= 5000;
     SetSetting("Load Ban", "True");
-    for (const char* name : {"m1", "m2", "m3"})
-        Join(name);
+    Join("solo");
     Barrier();
-    EXPECT_EQ(Queued().value(3), "m1 is here") << "the first joiner of a window is greeted";
+    EXPECT_EQ(Queued().size(), 3) << "greeted only once its counting window closes without a mass join";
     ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 3000));
-    for (const QByteArray& line : Queued().mid(4))
-        EXPECT_TRUE(line.endsWith("Massload Ban")) << line.constData();
+    EXPECT_EQ(Queued().value(3), "solo is here");
+}
+
+// The first of a raid passes every rule when it joins, but must not be welcomed: its greeting
+// waits for the counting window, which bans the raid.
+TEST_F(ChannelBot, TheFirstOfAMassJoinIsNotGreetedAndTheLogNamesTheBanned) {
+    SetSetting("Greet", "Hello %user%, welcome to %channel%!");
+    SetSetting("Load Ban", "True");
+    for (int i = 1; i <= 6; ++i)
+        Join("raider" + QByteArray::number(i));
+    Barrier();
+    ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 3000));
+    QList<QByteArray> expected;
+    for (int i = 1; i <= 6; ++i)
+        expected << "/ban raider" + QByteArray::number(i) + " Massload Ban";
+    EXPECT_EQ(Queued(), expected);
+    EXPECT_TRUE(
+        LogTexts(slot->activityLog)
+            .contains("(1) Mass join: banning 6 users (queued): raider1, raider2, raider3, raider4, raider5, "
+                      "raider6."));
+
+    // Twelve: ten are named.
+    slot->moderation.lastJoinAt -= 1000; // as if a second had passed: the raid is over
+    for (int i = 1; i <= 12; ++i)
+        Join("wave" + QByteArray::number(i));
+    Barrier();
+    ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 3000));
+    EXPECT_TRUE(
+        LogTexts(slot->activityLog)
+            .contains("(1) Mass join: banning 12 users (queued): wave1, wave2, wave3, wave4, wave5, wave6, "
+                      "wave7, wave8, wave9, wave10 and 2 more."));
+}
+
+// The same raiders joining and leaving again and again while the bot cannot ban them: each one's
+// ban is queued once, and the log says how many were left out rather than a line each.
+TEST_F(ChannelBot, ARaidOfTheSameUsersAgainAndAgainQueuesEachBanOnce) {
+    SetSetting("Load Ban", "True");
+    QByteArray cycle;
+    for (int i = 0; i < 5; ++i)
+        cycle +=
+            PacketBuilder::ChatFrame(0x0F, FakeBattleNet::ChatEvent(0x02, 0, 0, "r" + QByteArray::number(i),
+                                                                    "RATS 0 0 0 0 0 0 0 0 RATS"));
+    server.SendRaw(cycle);
+    Barrier();
+    ASSERT_TRUE(WaitUntil([&] { return slot->moderation.raidGoesOn; }, 3000));
+    QByteArray again;
+    for (int round = 0; round < 40; ++round)
+        again += cycle;
+    server.SendRaw(again);
+    Barrier();
+    EXPECT_EQ(Queued().size(), 5);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return LogTexts(slot->activityLog)
+                .contains("(1) 200 bans were not queued again: those users' bans already wait in the queue.");
+        },
+        5000));
 }

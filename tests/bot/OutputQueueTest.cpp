@@ -3,6 +3,7 @@
 #include "bot/moderation/OutputQueue.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 
 namespace {
 
@@ -120,6 +121,61 @@ TEST(OutputQueue, BanNoticesFindTheirLinesBetweenSendsAndLaterLines) {
     EXPECT_TRUE(queue.isEmpty());
     queue.QueueLine("/ban c 2");
     EXPECT_EQ(queue.Lines(), QList<QByteArray>{"/ban c 2"});
+}
+
+// A rule's ban for a user whose ban still waits is not queued again, whatever the letter case; once
+// the waiting line is sent, pruned or cleared, the next one is.
+TEST(OutputQueue, ARuleQueuesABanOnlyForAUserWhoseBanIsNotWaitingAlready) {
+    QTimer timer;
+    BNCS client; // not connected: what it is given to send goes nowhere
+    OutputQueue queue(timer, client);
+    QSignalSpy skipped(&queue, &OutputQueue::BansSkipped);
+    EXPECT_TRUE(queue.QueueBan("Bob", " Flood Ban"));
+    EXPECT_TRUE(queue.QueueBan("ann", " Massload Ban"));
+    EXPECT_FALSE(queue.QueueBan("BOB", " Flood Ban"));
+    EXPECT_FALSE(queue.QueueBan("bob", " Massload Ban")) << "any rule's ban waits for the user";
+    queue.QueueLine("/ban bob by a command");
+    EXPECT_TRUE(queue.QueueBan("bobby", " Flood Ban"));
+    EXPECT_EQ(queue.Lines(), (QList<QByteArray>{"/ban Bob Flood Ban", "/ban ann Massload Ban",
+                                                "/ban bob by a command", "/ban bobby Flood Ban"}));
+
+    timer.start(0); // sends "/ban Bob Flood Ban"
+    ASSERT_TRUE(WaitUntil([&] { return queue.size() == 3; }));
+    EXPECT_TRUE(queue.QueueBan("bob", " Flood Ban"));
+    queue.PruneBans("ann");
+    EXPECT_TRUE(queue.QueueBan("Ann", " Flood Ban"));
+    EXPECT_EQ(queue.WaitingBans(), 3);
+    queue.Clear();
+    EXPECT_EQ(queue.WaitingBans(), 0);
+    EXPECT_TRUE(queue.QueueBan("bob", " Flood Ban"));
+
+    ASSERT_TRUE(WaitUntil([&] { return skipped.size() == 1; }));
+    EXPECT_EQ(skipped[0][0].toInt(), 2) << "told once for both";
+}
+
+// The names waiting stay right when pruned lines are compacted away, and a flood of one name
+// however long holds one line.
+TEST(OutputQueue, WaitingBansSurviveCompactionAndStayBounded) {
+    QTimer timer;
+    BNCS client;
+    OutputQueue queue(timer, client);
+    const QByteArray padding(100, 'p');
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < OutputQueue::MaxLines / 2; ++i)
+            queue.QueueBan("raider" + QByteArray::number(i), " " + padding);
+    EXPECT_EQ(queue.size(), OutputQueue::MaxLines / 2);
+    queue.QueueBan("kept", " Flood Ban");
+    // Pruned lines that never reach the front: enough of them make the queue move what it keeps.
+    for (int i = 0; i < OutputQueue::MaxLines / 2; ++i)
+        queue.PruneBans("raider" + QByteArray::number(i));
+    for (int i = 0; i < OutputQueue::MaxLines / 2 + 10; ++i)
+        queue.QueueBan("again" + QByteArray::number(i), " x");
+    for (int i = 0; i < OutputQueue::MaxLines / 2 + 10; ++i)
+        queue.PruneBans("again" + QByteArray::number(i));
+    EXPECT_EQ(queue.Lines(), QList<QByteArray>{"/ban kept Flood Ban"});
+    EXPECT_EQ(queue.WaitingBans(), 1);
+    EXPECT_FALSE(queue.QueueBan("KEPT", " Flood Ban"));
+    EXPECT_TRUE(queue.QueueBan("raider1", " x"));
 }
 
 TEST_F(ChannelBot, AFullQueueDropsFurtherLinesAndSaysSoOnce) {

@@ -1,3 +1,5 @@
+#include "support/LogTexts.h"
+
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
 #include "bot/ProfileLoader.h"
@@ -52,7 +54,7 @@ TEST_F(ProfileLoaderTest, NewSlotStartsItsLogLoadsListsAndCopiesSettings) {
     ASSERT_EQ(slotIndex, 1);
     BotSlot* slot = host.Slot(1);
     ASSERT_EQ(slot->activityLog.rowCount(), 2);
-    EXPECT_EQ(slot->activityLog.RowRuns(0).first().text, QStringLiteral("Loaded profile."));
+    EXPECT_EQ(slot->activityLog.RowRuns(0).first().text, QStringLiteral("(1) Loaded profile."));
     EXPECT_EQ(slot->activityLog.RowRuns(0).first().colour, LogColour::Green);
     EXPECT_TRUE(slot->activityLog.RowRuns(1).isEmpty());
 
@@ -133,7 +135,15 @@ TEST_F(ProfileLoaderTest, BadQueueWaitFailsAfterTheSettingsWereCopied) {
         QSignalSpy failed(&host, &BotHost::ProfileLoadFailed);
         QSignalSpy read(&host, &BotHost::ProfileSettingsRead);
         EXPECT_FALSE(LoadProfile(host, slotIndex, "alpha", true)) << wait;
-        EXPECT_EQ(failed.count(), 1) << wait;
+        ASSERT_EQ(failed.count(), 1) << wait;
+        // Which setting, what it takes, and the value: in the signal and in the slot's log.
+        const QString why =
+            QString("Settings/Queue Wait is empty or a number of milliseconds from 0 to 65535, "
+                    "not \"%1\".")
+                .arg(wait);
+        EXPECT_EQ(failed[0][1].toString(), why);
+        EXPECT_EQ(LogTexts(host.Slot(slotIndex)->activityLog).constLast(),
+                  QString("(%1) The profile's settings could not be used: ").arg(slotIndex) + why);
         EXPECT_EQ(read.count(), 0) << wait;
         BotSlot* slot = host.Slot(slotIndex);
         EXPECT_EQ(slot->bncs.Username, QByteArray("User_") + wait);

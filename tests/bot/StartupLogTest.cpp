@@ -3,6 +3,7 @@
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
 #include "bot/StartupLog.h"
+#include "bot/Version.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -67,7 +68,9 @@ TEST_P(StartupLogTest, WelcomeNewsAndClosingLine) {
     StartupLog startup(host, server.Url(), 500);
     startup.Start();
     ASSERT_TRUE(WaitUntil([&] { return startup.IsFinished(); }, 5000));
-    QStringList expected = {"00ff00:(BOT) Welcome to Halcyon v0.6.0!", "", "00ffff:(BOT) Halcyon News:"};
+    // The version the build gives the program, as About, --version and "ver" show it.
+    QStringList expected = {QString("00ff00:(BOT) Welcome to Halcyon v%1!").arg(VersionText), "",
+                            "00ffff:(BOT) Halcyon News:"};
     expected += GetParam().news;
     expected += "";
     EXPECT_EQ(Lines(host.Slot(0)->activityLog), expected);

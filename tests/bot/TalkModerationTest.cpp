@@ -1,4 +1,5 @@
 #include "support/ChannelBot.h"
+#include "support/LogTexts.h"
 
 #include <QSignalSpy>
 
@@ -140,6 +141,8 @@ TEST_F(ChannelBot, WhileTheFloodTimerRunsTheFirstLeaveAfterEachTickOnlyClearsThe
     SetSetting("Flood Ban", "True");
     slot->floodTimer.start();
     ASSERT_TRUE(WaitUntil([&] { return slot->moderation.floodMarked; }, 3000));
+    // No second tick may mark the check again before the second leave.
+    slot->floodTimer.stop();
     Join("first");
     Talk("first", "x");
     Leave("first");
@@ -148,7 +151,32 @@ TEST_F(ChannelBot, WhileTheFloodTimerRunsTheFirstLeaveAfterEachTickOnlyClearsThe
     Leave("second");
     Barrier();
     EXPECT_EQ(Queued(), QList<QByteArray>{"/ban second Flood Ban"});
-    slot->floodTimer.stop();
+}
+
+// Twenty users join, speak and leave a thousand times between them while the bot cannot ban
+// them: each ban is queued and told once, and the log counts the rest instead of a line each.
+TEST_F(ChannelBot, AFloodOfTheSameUsersQueuesEachFloodBanOnce) {
+    SetSetting("Flood Ban", "True");
+    QByteArray flood;
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        for (int user = 0; user < 20; ++user) {
+            const QByteArray name = "flooder" + QByteArray::number(user);
+            for (const auto& [id, text] : {std::pair<qint32, QByteArray>{0x02, "RATS 0 0 0 0 0 0 0 0 RATS"},
+                                           {0x05, "spam"},
+                                           {0x03, {}}})
+                flood += PacketBuilder::ChatFrame(0x0F, FakeBattleNet::ChatEvent(id, 0, 0, name, text));
+        }
+    }
+    server.SendRaw(flood);
+    Barrier();
+    EXPECT_EQ(Queued().size(), 20);
+    EXPECT_EQ(LogTexts(slot->activityLog).filter("Flood ban: banning").size(), 20);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return LogTexts(slot->activityLog)
+                .contains("(1) 980 bans were not queued again: those users' bans already wait in the queue.");
+        },
+        5000));
 }
 
 } // namespace

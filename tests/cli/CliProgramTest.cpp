@@ -166,12 +166,24 @@ TEST_F(CliProgram, TheCommandLineIsCheckedBeforeAnythingConnects) {
         {"a name that cannot be a profile", {"../alpha"}, 1, "there is no profile \"../alpha\""},
         {"a new profile", {"--create", "Gamma"}, 0, "Created the profile \"gamma\""},
         {"a profile made twice", {"--create", "gamma"}, 1, "gamma"},
-        {"a web port that is no number", {"--web", "http", "alpha"}, 1, "--web takes [ADDRESS:]PORT"},
-        {"a web address that is no address", {"--web", "nowhere:8080", "alpha"}, 1, "--web takes [ADDRESS:]PORT"},
-        {"a certificate without its key", {"--web", "8080", "--web-cert", "c.pem", "alpha"}, 1, "go together"},
-        {"TLS without the panel", {"--web-cert", "c.pem", "--web-key", "k.pem", "alpha"}, 1, "go together"},
-        {"a certificate that is not there", {"--web", "8080", "--web-cert", "no.pem", "--web-key", "no.pem", "alpha"},
-         1, "no.pem"},
+        {"a web port that is no number", {"--web", "http", "alpha"}, 2, "--web takes [ADDRESS:]PORT"},
+        {"a web address that is no address",
+         {"--web", "nowhere:8080", "alpha"},
+         2,
+         "--web takes [ADDRESS:]PORT"},
+        {"a certificate without its key",
+         {"--web", "8080", "--web-cert", "c.pem", "alpha"},
+         2,
+         "go together"},
+        {"TLS without the panel", {"--web-cert", "c.pem", "--web-key", "k.pem", "alpha"}, 2, "go together"},
+        {"a certificate that is not there",
+         {"--web", "8080", "--web-cert", "no.pem", "--web-key", "no.pem", "alpha"},
+         2,
+         "no.pem"},
+        {"a web host that is no name", {"--web", "8080", "--web-host", "bad name!", "alpha"}, 2, "--web-host takes"},
+        {"a web host without the panel", {"--web-host", "bots.example", "alpha"}, 2, "--web-host takes"},
+        {"an option that does not exist", {"--bogus", "alpha"}, 2, "halcyon-cli: Unknown option 'bogus'."},
+        {"an option without its value", {"alpha", "--web"}, 2, "halcyon-cli: Missing value after '--web'."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,6 +193,21 @@ TEST_F(CliProgram, TheCommandLineIsCheckedBeforeAnythingConnects) {
     }
     EXPECT_EQ(alphaServer.connections, 0);
     EXPECT_TRUE(ListProfiles(folder.path()).contains("gamma"));
+}
+
+// A value edited by hand that stops the profile: the message and the log say which and why.
+TEST_F(CliProgram, AProfileThatCannotBeLoadedSaysWhichSettingAndWhy) {
+    ASSERT_TRUE(WriteIniValue("Settings", "Queue Wait", "99999", SettingsFile(folder.path(), "alpha")));
+    const Ran ran = RunToEnd({"beta", "alpha"});
+    EXPECT_EQ(ran.exitCode, 1);
+    const QByteArray why =
+        "Settings/Queue Wait is empty or a number of milliseconds from 0 to 65535, not \"99999\".";
+    EXPECT_TRUE(ran.printed.contains("halcyon-cli: the profile \"alpha\" could not be loaded: " + why))
+        << ran.printed.constData();
+    EXPECT_TRUE(ran.printed.contains("[alpha] ")) << "the profile's own log says it too";
+    EXPECT_TRUE(ran.printed.contains("(2) The profile's settings could not be used: " + why))
+        << ran.printed.constData();
+    EXPECT_EQ(alphaServer.connections + betaServer.connections, 0);
 }
 
 // An operator who sets a profile up with an editor finds every key the program reads, at the value
@@ -256,6 +283,50 @@ TEST_F(CliProgram, SetWritesKnownKeysAndRefusesAnyOtherBeforeWritingOne) {
          1,
          "there is no profile \"nosuch\"",
          {}},
+        {"a number out of its range, which would stop the profile",
+         {"--set", "alpha", "Queue Wait=99999"},
+         2,
+         "halcyon-cli: Settings/Queue Wait is empty or a number of milliseconds from 0 to 65535, not "
+         "\"99999\".",
+         {{"Settings", "Queue Wait", ""}}},
+        {"a limit that is no number",
+         {"--set", "alpha", "Ping Limit=abc"},
+         2,
+         "Settings/Ping Limit is empty or a whole number of milliseconds, not \"abc\".",
+         {{"Settings", "Ping Limit", ""}}},
+        {"a product that is no product code",
+         {"--set", "alpha", "Product=STARCRAFT"},
+         2,
+         "Login/Product is one of STAR, SEXP, D2DV, D2XP, W2BN, WAR3, not \"STARCRAFT\".",
+         {{"Login", "Product", "STAR"}}},
+        {"a version byte that is not hexadecimal",
+         {"--set", "alpha", "Verbyte=0x1E"},
+         2,
+         "Login/Verbyte is",
+         {}},
+        {"a wait between announcements beyond a week",
+         {"--set", "alpha", "Announce Every=10081"},
+         2,
+         "Settings/Announce Every is a whole number of minutes from 0 (never) to 10080",
+         {}},
+        {"a trigger of two characters",
+         {"--set", "alpha", "Trigger=!!"},
+         2,
+         "Settings/Trigger is one character",
+         {}},
+        {"a value longer than a setting holds",
+         {"--set", "alpha", "Greet=" + QString(128, 'g')},
+         2,
+         "Settings/Greet holds at most 127 bytes; this value has 128.",
+         {{"Settings", "Greet", ""}}},
+        {"values as the program reads them",
+         {"--set", "alpha", "Queue Wait=1500", "Ping Limit=", "product=war3", "Verbyte=1e",
+          "Announce Every=0", "Trigger="},
+         0,
+         "Wrote Settings/Queue Wait, Settings/Ping Limit, Login/Product, Login/Verbyte, Settings/Announce "
+         "Every, "
+         "Settings/Trigger",
+         {{"Settings", "Queue Wait", "1500"}, {"Login", "Product", "war3"}, {"Settings", "Trigger", ""}}},
         {"a line break in a value adds no key",
          {"--set", "alpha", "Channel=Op\r\n[Login]\r\nPassword=stolen"},
          0,

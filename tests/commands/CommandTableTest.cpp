@@ -31,48 +31,54 @@ const QByteArray E = CommandProcessor::ErrorReply;
 INSTANTIATE_TEST_SUITE_P(
     Access, CommandTable,
     testing::Values(
-        Case{"Kicker", "!kick Bob", {"/kick bob Kicked"}, {"ffff00:Kicker has kicked user Bob."}},
-        Case{"kicker", "!KICK Bob", {"/kick bob Kicked"}, {"ffff00:kicker has kicked user Bob."}},
-        Case{"Friend", "!kick Bob", {}, {}},            // 20 < 60: nothing at all
-        Case{"Stranger", "!kick Bob", {}, {}},          // not in the database
-        Case{"NoLevel", "!kick Bob", {}, {}},           // an entry without an access text
-        Case{"Kicker", "! kick Bob", {}, {}},           // the command word is empty
-        Case{"Kicker", "!nosuch", {}, {}},
-        Case{"Kicker", "!", {E}, {}},                   // no command word at all
-        Case{"Word", "!nosuch", {E}, {}},               // an access that is no number fails everything
-        Case{"Huge", "!ver", {E}, {}},                  // outside 16 bits
-        Case{"Half", "!hashban on", {"Hash Ban => ON"}, {}},   // 80.5 is 80
-        Case{"Odd", "!hashban off", {"Hash Ban => OFF"}, {}},  // 79.5 is 80
-        Case{"Even", "!hashban on", {}, {}},                   // 78.5 is 78
-        Case{"twice", "!quit", {}, {}},                        // the first entry counts: 10
+        Case{"Kicker", "!kick Bob", {"/kick bob Kicked"}, {"ffff00:(1) Kicker has kicked user Bob."}},
+        Case{"kicker", "!KICK Bob", {"/kick bob Kicked"}, {"ffff00:(1) kicker has kicked user Bob."}},
+        Case{"Friend", "!kick Bob", {}, {}},                             // 20 < 60: nothing at all
+        Case{"Stranger", "!kick Bob", {}, {}},                           // not in the database
+        Case{"NoLevel", "!kick Bob", {}, {}},                            // an entry without an access text
+        Case{"Kicker", "! kick Bob", {}, {}},                            // the command word is empty
+        Case{"Kicker", "!nosuch", {}, {}}, Case{"Kicker", "!", {E}, {}}, // no command word at all
+        Case{"Word", "!nosuch", {E}, {}},                     // an access that is no number fails everything
+        Case{"Huge", "!ver", {E}, {}},                        // outside 16 bits
+        Case{"Half", "!hashban on", {"Hash Ban => ON"}, {}},  // 80.5 is 80
+        Case{"Odd", "!hashban off", {"Hash Ban => OFF"}, {}}, // 79.5 is 80
+        Case{"Even", "!hashban on", {}, {}},                  // 78.5 is 78
+        Case{"twice", "!quit", {}, {}},                       // the first entry counts: 10
         Case{"Reader", "\\\\ver", {"Halcyon v0.6.1 by the Halcyon project"}, {}},
         Case{"Reader", "\\\\v\\\\er", {"Halcyon v0.6.1 by the Halcyon project"}, {}},
-        Case{"Guest", "!whoami", {"Guest => 5"}, {}},
-        Case{"GUEST", "!whoami", {"GUEST => 5"}, {}},
-        Case{"Low", "!whoami", {}, {}},
-        Case{"Guest", "!whois ADMIN", {"Admin => 90"}, {}},
-        Case{"Guest", "!whois twice", {"Twice => 10"}, {}},
-        Case{"Guest", "!whois nobody", {}, {}},
+        Case{"Guest", "!whoami", {"Guest => 5"}, {}}, Case{"GUEST", "!whoami", {"GUEST => 5"}, {}},
+        Case{"Low", "!whoami", {}, {}}, Case{"Guest", "!whois ADMIN", {"Admin => 90"}, {}},
+        Case{"Guest", "!whois twice", {"Twice => 10"}, {}}, Case{"Guest", "!whois nobody", {}, {}},
         Case{"Guest", "!whois", {E}, {}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Bans, CommandTable,
     testing::Values(
-        Case{"Kicker", "!kick bob go away", {"/kick bob go away"}, {"ffff00:Kicker has kicked user bob."}},
-        Case{"Kicker", "!kick bob ", {"/kick bob "}, {"ffff00:Kicker has kicked user bob."}},
+        Case{
+            "Kicker", "!kick bob go away", {"/kick bob go away"}, {"ffff00:(1) Kicker has kicked user bob."}},
+        Case{"Kicker", "!kick bob ", {"/kick bob "}, {"ffff00:(1) Kicker has kicked user bob."}},
         Case{"Kicker", "!kick", {E}, {}},
-        Case{"Kicker", "!kick *SPAM", {"/kick spammer1 Kicked", "/kick Spam_King Kicked", "/kick xSPAMx Kicked"}, {}},
-        Case{"Kicker", "!kick * bye", {"/kick spammer1 bye", "/kick Spam_King bye", "/kick carol bye", "/kick xSPAMx bye"}, {}},
-        Case{"Op", "!ban Bob", {"/ban bob Banned"}, {"ff0000:Op has banned user Bob."}},
-        Case{"Op", "!ban bob spam", {"/ban bob spam"}, {"ff0000:Op has banned user bob."}},
-        Case{"Op", "!ban spam*", {"/ban spammer1 Wildcard - Banned", "/ban Spam_King Wildcard - Banned", "/ban xSPAMx Wildcard - Banned"}, {}},
-        Case{"Op", "!ban nobody*", {}, {}},
-        Case{"Op", "!ban", {E}, {}},
-        Case{"Kicker", "!ban bob", {}, {}},
-        Case{"Op", "!ipban Bob", {"/squelch bob", "/ban bob IP Banned"}, {"ff0000:Op has IP banned Bob."}},
-        Case{"Op", "!ipban b*b why", {"/squelch b*b", "/ban b*b why"}, {"ff0000:Op has IP banned b*b."}},
-        Case{"Op", "!unban Bob", {"/unban bob"}, {"ffff00:Op unbanned Bob!"}},
-        Case{"Op", "!unipban Bob", {"/unsquelch Bob", "/unban Bob"}, {"00ff00:Op un-ipbanned Bob!"}},
+        Case{"Kicker",
+             "!kick *SPAM",
+             {"/kick spammer1 Kicked", "/kick Spam_King Kicked", "/kick xSPAMx Kicked"},
+             {}},
+        Case{"Kicker",
+             "!kick * bye",
+             {"/kick spammer1 bye", "/kick Spam_King bye", "/kick carol bye", "/kick xSPAMx bye"},
+             {}},
+        Case{"Op", "!ban Bob", {"/ban bob Banned"}, {"ff0000:(1) Op has banned user Bob."}},
+        Case{"Op", "!ban bob spam", {"/ban bob spam"}, {"ff0000:(1) Op has banned user bob."}},
+        Case{"Op",
+             "!ban spam*",
+             {"/ban spammer1 Wildcard - Banned", "/ban Spam_King Wildcard - Banned",
+              "/ban xSPAMx Wildcard - Banned"},
+             {}},
+        Case{"Op", "!ban nobody*", {}, {}}, Case{"Op", "!ban", {E}, {}}, Case{"Kicker", "!ban bob", {}, {}},
+        Case{
+            "Op", "!ipban Bob", {"/squelch bob", "/ban bob IP Banned"}, {"ff0000:(1) Op has IP banned Bob."}},
+        Case{"Op", "!ipban b*b why", {"/squelch b*b", "/ban b*b why"}, {"ff0000:(1) Op has IP banned b*b."}},
+        Case{"Op", "!unban Bob", {"/unban bob"}, {"ffff00:(1) Op unbanned Bob!"}},
+        Case{"Op", "!unipban Bob", {"/unsquelch Bob", "/unban Bob"}, {"00ff00:(1) Op un-ipbanned Bob!"}},
         Case{"Op", "!unipban", {E}, {}}));
 
 INSTANTIATE_TEST_SUITE_P(

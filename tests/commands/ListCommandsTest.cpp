@@ -26,7 +26,7 @@ TEST_F(ListCommands, SetUserGivesALevelBelowTheSpeakersAndReplacesTheOldEntry) {
     Bind({"beta"});
     Outcome out = Run("Admin", "!setuser Bob 89");
     EXPECT_EQ(out.queued, QList<QByteArray>{"Access set: Bob => 89"});
-    EXPECT_EQ(out.logged, QStringList{"00ff00:Admin added Bob with access 89 to the user database!"});
+    EXPECT_EQ(out.logged, QStringList{"00ff00:(1) Admin added Bob with access 89 to the user database!"});
     EXPECT_EQ(slot->userDatabase, (TextList{"Admin 90", "Owner 100", "Bob 89"}));
     EXPECT_EQ(Own(ListFileName::Database), "Admin 90\r\nOwner 100\r\nBob 89\r\n");
     EXPECT_EQ(File("beta", ListFileName::Database), Own(ListFileName::Database)) << "bound: overwritten, not merged";
@@ -69,7 +69,7 @@ TEST_F(ListCommands, DelUserRemovesTheFirstEntryAndAlwaysWritesTheBoundProfiles)
     Bind({"beta"});
     Outcome out = Run("Admin", "!deluser Bob");
     EXPECT_EQ(out.queued, QList<QByteArray>{"Removed: Bob"});
-    EXPECT_EQ(out.logged, QStringList{"ff0000:Admin removed Bob from the user database!"});
+    EXPECT_EQ(out.logged, QStringList{"ff0000:(1) Admin removed Bob from the user database!"});
     EXPECT_EQ(slot->userDatabase, (TextList{"Admin 90", "BOB 20"}));
 
     ASSERT_TRUE(SaveList(ProfileFile(dir.path(), "beta", ListFileName::Database), BetaDatabase));
@@ -84,13 +84,13 @@ TEST_F(ListCommands, LocksAreAddedAsTypedAndLiftedOneAtATime) {
     slot->userDatabase.Assign({"Admin 90"});
     Outcome out = Run("Admin", "!lock Bob");
     EXPECT_EQ(out.queued, QList<QByteArray>{"Locked access: Bob"});
-    EXPECT_EQ(out.logged, QStringList{"ff0000:Admin has locked Bob access to commands."});
+    EXPECT_EQ(out.logged, QStringList{"ff0000:(1) Admin has locked Bob access to commands."});
     Run("Admin", "!lock bob");
     EXPECT_EQ(Own(ListFileName::Locked), "Bob\r\nbob\r\n");
 
     out = Run("Admin", "!dellock BOB");
     EXPECT_EQ(out.queued, QList<QByteArray>{"Unlocked: BOB"});
-    EXPECT_EQ(out.logged, QStringList{"00ff00:Admin has unlocked BOB access to commands."});
+    EXPECT_EQ(out.logged, QStringList{"00ff00:(1) Admin has unlocked BOB access to commands."});
     EXPECT_TRUE(slot->lockedNames.Contains("bob")) << "a second lock needs a second dellock";
     Run("Admin", "!dellock bob");
     EXPECT_FALSE(slot->lockedNames.Contains("bob"));
@@ -107,7 +107,7 @@ TEST_F(ListCommands, PermanentBansAreSavedHereAndInTheBoundProfiles) {
     Bind({"beta"});
     Outcome out = Run("Mod", "!permban Bob");
     EXPECT_EQ(out.queued, (QList<QByteArray>{"Permanently banned: Bob", "/ban bob Auto Banned"}));
-    EXPECT_EQ(out.logged, QStringList{"ff0000:Mod has permanently banned Bob from the current channel!"});
+    EXPECT_EQ(out.logged, QStringList{"ff0000:(1) Mod has permanently banned Bob from the current channel!"});
     EXPECT_EQ(Own(ListFileName::Banned), "Bob\r\n");
     EXPECT_EQ(File("beta", ListFileName::Banned), "Bob\r\n");
     EXPECT_EQ(slot->moderation.banCount, 0);
@@ -115,8 +115,8 @@ TEST_F(ListCommands, PermanentBansAreSavedHereAndInTheBoundProfiles) {
     slot->bannedNames.Assign({"bob", "Bob", "carol"});
     out = Run("Mod", "!permdel bob");
     EXPECT_EQ(out.queued, (QList<QByteArray>{"Permanent ban removed: bob", "Permanent ban removed: bob"}));
-    EXPECT_EQ(out.logged, (QStringList{"ff0000:Mod removed permament ban on user bob.",
-                                       "ff0000:Mod removed permament ban on user bob."}));
+    EXPECT_EQ(out.logged, (QStringList{"ff0000:(1) Mod removed permament ban on user bob.",
+                                       "ff0000:(1) Mod removed permament ban on user bob."}));
     EXPECT_EQ(slot->bannedNames, TextList{"carol"});
     EXPECT_EQ(File("beta", ListFileName::Banned), "carol\r\n");
 }
@@ -133,11 +133,14 @@ TEST_F(ListCommands, TagsAndPhrasesAreKeptAsTypedAndRemovedInAnyLetterCase) {
 
     Outcome out = Run("Mod", "!phraseban buy gold now");
     EXPECT_EQ(out.queued, QList<QByteArray>{"Phrase added: buy gold now"});
-    EXPECT_EQ(out.logged, QStringList{"00ff00:Mod has added the phrase ''buy gold now'' to the phraseban list."});
+    EXPECT_EQ(out.logged,
+              QStringList{"00ff00:(1) Mod has added the phrase ''buy gold now'' to the phraseban list."});
     EXPECT_EQ(Own(ListFileName::Phraseban), "buy gold now\r\n");
     out = Run("Mod", "!phrasedel BUY GOLD NOW");
     EXPECT_EQ(out.queued, QList<QByteArray>{"Phrase deleted: BUY GOLD NOW"});
-    EXPECT_EQ(out.logged, QStringList{"ff0000:Mod has deleted a the phrase ''BUY GOLD NOW'' from the phraseban list."});
+    EXPECT_EQ(
+        out.logged,
+        QStringList{"ff0000:(1) Mod has deleted a the phrase ''BUY GOLD NOW'' from the phraseban list."});
     EXPECT_TRUE(slot->phraseBans.isEmpty());
 
     // A single space adds the empty entry, which catches everyone until it is removed the same way.
@@ -177,7 +180,10 @@ TEST_F(ListCommands, BoundProfilesTakeChangesOnlyFromTheirOwnTrustedUsers) {
 
     Outcome out = Run("Admin", "!bind beta gamma");
     EXPECT_EQ(out.queued, QList<QByteArray>{E});
-    EXPECT_EQ(out.logged, QStringList{"ff0000:The profile \"gamma\" refused the change: Admin has less than 90 access there."});
+    EXPECT_EQ(
+        out.logged,
+        QStringList{
+            "ff0000:(1) The profile \"gamma\" refused the change: Admin has less than 90 access there."});
     EXPECT_TRUE(slot->boundProfiles.isEmpty()) << "nothing bound";
     EXPECT_EQ(Own(ListFileName::Binded), "");
 
@@ -189,7 +195,8 @@ TEST_F(ListCommands, BoundProfilesTakeChangesOnlyFromTheirOwnTrustedUsers) {
     Bind({"beta", "gamma"});
     out = Run("Admin", "!setuser newbie 1");
     EXPECT_EQ(out.queued, (QList<QByteArray>{"Access set: newbie => 1", E}));
-    EXPECT_EQ(out.logged.value(1), "ff0000:The profile \"gamma\" refused the change: Admin has less than 90 access there.");
+    EXPECT_EQ(out.logged.value(1),
+              "ff0000:(1) The profile \"gamma\" refused the change: Admin has less than 90 access there.");
     EXPECT_TRUE(File("beta", ListFileName::Database).endsWith("newbie 1\r\n"));
     EXPECT_EQ(File("gamma", ListFileName::Database), "owner 100\r\nadmin 89\r\n");
 }

@@ -21,10 +21,21 @@ TEST_F(SettingCommands, SwitchesAreWrittenAndTakeEffectAtTheNextEvent) {
         QList<QByteArray> queued;
         QStringList logged;
     } cases[] = {
-        {"!pingban ON", "Ping Ban", "True", {"Ping Ban => ON"}, {"00ff00:Mod has activated ping banning."}},
-        {"!pingban off", "Ping Ban", "False", {"Ping Ban => OFF"}, {"ff0000:Mod has disabled ping banning."}},
-        {"!pingban 250", "Ping Limit", "250", {"Ping Ban => 250ms."},
-         {"00ff00:Mod has set Ping Ban to ban anything higher then 250ms."}},
+        {"!pingban ON",
+         "Ping Ban",
+         "True",
+         {"Ping Ban => ON"},
+         {"00ff00:(1) Mod has activated ping banning."}},
+        {"!pingban off",
+         "Ping Ban",
+         "False",
+         {"Ping Ban => OFF"},
+         {"ff0000:(1) Mod has disabled ping banning."}},
+        {"!pingban 250",
+         "Ping Limit",
+         "250",
+         {"Ping Ban => 250ms."},
+         {"00ff00:(1) Mod has set Ping Ban to ban anything higher then 250ms."}},
         {"!hashban on", "Hash Ban", "True", {"Hash Ban => ON"}, {}},
         {"!hashban Off", "Hash Ban", "False", {"Hash Ban => OFF"}, {}},
         {"!loadban on", "Load Ban", "True", {"Load Ban => ON"}, {}},
@@ -73,7 +84,7 @@ TEST_F(SettingCommands, ValuesFromChatCannotAddLinesKeysOrSections) {
 TEST_F(SettingCommands, TheQueueWaitIsCheckedBeforeItIsWritten) {
     Outcome out = Run("Admin", "!queue 60000");
     EXPECT_EQ(out.queued, QList<QByteArray>{"The queue will now wait 60000 milliseconds before it responds to a command."});
-    EXPECT_EQ(out.logged, QStringList{"ffff00:Admin has set the queue's wait time to 60000ms!"});
+    EXPECT_EQ(out.logged, QStringList{"ffff00:(1) Admin has set the queue's wait time to 60000ms!"});
     EXPECT_EQ(Stored("Queue Wait"), "60000");
 
     for (const char* line : {"!queue 60001", "!queue soon", "!queue -1", "!queue"}) {
@@ -128,6 +139,17 @@ TEST_F(SettingCommands, GreetAndAnnounceAreSetFromTheChannel) {
     EXPECT_EQ(slot->announceTimer.interval(), 5 * 60 * 1000);
     for (const char* line : {"!announce", "!announce 0 x", "!announce soon x", "!announce 5", "!announce 10081 x"})
         EXPECT_EQ(Run("Admin", line).queued, QList<QByteArray>{E}) << line;
+
+    // Said by the bot again and again: never a command for the server, only talk or an action.
+    for (const char* line : {"!greet /ban %user%", "!greet /KICK %user%", "!announce 5 /designate friend",
+                             "!announce 5 /squelch x", "!greet /me"})
+        EXPECT_EQ(Run("Admin", line).queued, QList<QByteArray>{E}) << line;
+    EXPECT_EQ(Stored("Announce"), "Read the rules");
+    EXPECT_EQ(Stored("Greet"), "");
+    EXPECT_EQ(Run("Admin", "!greet /me waves at %user%").queued,
+              QList<QByteArray>{"Greet => /me waves at %user%"});
+    EXPECT_EQ(Run("Admin", "!announce 5 /emote reads the rules").queued,
+              QList<QByteArray>{"Announce => every 5 minutes: /emote reads the rules"});
     EXPECT_EQ(Run("Admin", "!announce off").queued, QList<QByteArray>{"Announce => OFF"});
     EXPECT_FALSE(slot->announceTimer.isActive());
 }
@@ -169,7 +191,7 @@ TEST_F(SettingCommands, ClearQueueDropsEverythingWaitingAndAnswersFirst) {
         host.QueueLine(1, "/ban user" + QByteArray::number(i) + " Massload Ban");
     const Outcome out = Run("Friend", "!cq");
     EXPECT_EQ(Queued(), QList<QByteArray>{"Queue cleared!"});
-    EXPECT_EQ(out.logged, QStringList{"00ff00:Friend has cleared the Load Ban queue!"});
+    EXPECT_EQ(out.logged, QStringList{"00ff00:(1) Friend has cleared the Load Ban queue!"});
     EXPECT_TRUE(slot->queueTimer.isActive()) << "the reply started the timer again";
     EXPECT_EQ(slot->queueTimer.interval(), 500);
 }
@@ -185,7 +207,7 @@ TEST_F(SettingCommands, ReloadReadsTheSettingsAndEveryListAgain) {
     ASSERT_TRUE(WriteIniValue("Settings", "Trigger", "?", host.SettingsPath(1)));
     const Outcome out = Run("Admin", "!reload");
     EXPECT_EQ(out.queued, QList<QByteArray>{"Reloaded settings and databases!"});
-    EXPECT_EQ(out.logged, QStringList{"00ff00:Admin has reloaded all files!"});
+    EXPECT_EQ(out.logged, QStringList{"00ff00:(1) Admin has reloaded all files!"});
     EXPECT_EQ(slot->moderation.trigger, "?");
     EXPECT_EQ(slot->userDatabase.CountOf("newbie"), 1);
     EXPECT_TRUE(slot->tagBans.FoundIn("a[t]"));
@@ -217,7 +239,7 @@ TEST_F(SettingCommands, LoadConnectAndBindAddressOtherProfilesByName) {
     EXPECT_EQ(Run("Owner", "!load ../alpha").queued, QList<QByteArray>{E});
     const Outcome missing = Run("Owner", "!load nosuch");
     EXPECT_EQ(missing.queued, QList<QByteArray>{E});
-    EXPECT_EQ(missing.logged, QStringList{"ff0000:There is no profile \"nosuch\"."});
+    EXPECT_EQ(missing.logged, QStringList{"ff0000:(1) There is no profile \"nosuch\"."});
     EXPECT_EQ(Run("Owner", "!load BETA").queued, QList<QByteArray>{E}) << "loaded already";
     EXPECT_EQ(host.SlotCount(), 3);
 

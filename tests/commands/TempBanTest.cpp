@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpServer>
 
 namespace {
 
@@ -39,7 +41,7 @@ TEST(Durations, AreReadAsUnitsRunTogether) {
 TEST_F(TempBans, ABanIsMadeHeldAtARejoinAndLiftedWhenItEnds) {
     Outcome out = Run("Op", "!tempban Bob 2s spamming");
     EXPECT_EQ(out.queued, (QList<QByteArray>{"/ban bob spamming (2s left)", "Temporarily banned: Bob for 2s"}));
-    EXPECT_EQ(out.logged, QStringList{"ff0000:Op has banned Bob for 2s."});
+    EXPECT_EQ(out.logged, QStringList{"ff0000:(1) Op has banned Bob for 2s."});
     EXPECT_TRUE(File().startsWith("Bob ")) << File().constData();
     EXPECT_TRUE(File().endsWith(" Op spamming\r\n")) << File().constData();
     EXPECT_EQ(slot->moderation.banCount, 1);
@@ -112,7 +114,47 @@ TEST_F(TempBans, AreKeptWhenTheProfileIsLoadedAgainByAnotherProgram) {
     host.Slot(1)->profileLock.reset(); // as if this program had ended
     ASSERT_EQ(LoadNewProfile(other, "alpha", &error), 1) << error.toStdString();
     ASSERT_NE(other.Slot(1)->tempBans.Find("BOB"), nullptr);
-    EXPECT_GT(other.Slot(1)->tempBanTimer.remainingTime(), 0);
+    EXPECT_FALSE(other.Slot(1)->tempBanTimer.isActive()) << "its timer waits for the bot to get home";
+}
+
+// Away from its channel a bot can lift nothing, so an ended ban must not keep a timer firing
+// until it gets there: not while the server refuses the connection, nor while a lost one waits
+// to be tried again. Arriving home lifts what ended meanwhile.
+TEST_F(TempBans, AnEndedBanWakesNoTimerWhileTheBotIsAwayAndIsLiftedOnArrival) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    host.MenuDisconnect();
+    WriteFile("gone " + Iso(now.addSecs(-60)) + " Op over\r\n");
+    SetSetting("Reconnect", "True");
+    slot->reconnect.SetWaits(800, 800);
+    // A port nobody listens on: every try is refused at once.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QByteArray refusing = "127.0.0.1:" + QByteArray::number(closed.serverPort());
+    closed.close();
+    ASSERT_TRUE(WriteIniValue("Login", "Server", refusing, host.SettingsPath(1)));
+    LoadLists(host, 1);
+    slot->userDatabase.Assign({"Op 70"}); // the file has none
+    QSignalSpy wakeUps(&slot->tempBanTimer, &QTimer::timeout);
+    host.MenuConnect();
+    ASSERT_TRUE(WaitUntil([&] { return slot->reconnect.Tries() >= 2; }));
+    EXPECT_LE(wakeUps.size(), 1) << "woken while nothing could be lifted";
+    EXPECT_EQ(slot->tempBans.size(), 1);
+
+    ASSERT_TRUE(WriteIniValue("Login", "Server", server.Address(), host.SettingsPath(1)));
+    ASSERT_TRUE(WaitUntil([&] { return Queued().contains("/unban gone"); }, 8000));
+    EXPECT_EQ(slot->tempBans.size(), 0);
+    EXPECT_EQ(File(), "");
+
+    // Home again, a ban ends while the bot waits to try a lost connection again.
+    slot->reconnect.SetWaits(1500, 1500);
+    Run("Op", "!tempban bob 1s");
+    ASSERT_TRUE(slot->tempBanTimer.isActive());
+    server.CloseClient();
+    ASSERT_TRUE(WaitUntil([&] { return slot->reconnectTimer.isActive(); }));
+    EXPECT_FALSE(slot->tempBanTimer.isActive());
+    wakeUps.clear();
+    ASSERT_TRUE(WaitUntil([&] { return Queued().contains("/unban bob"); }, 8000));
+    EXPECT_EQ(wakeUps.size(), 0) << "lifted by the arrival, not by a timer that ran meanwhile";
 }
 
 } // namespace

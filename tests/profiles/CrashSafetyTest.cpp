@@ -1,5 +1,6 @@
 #include "profiles/IniFile.h"
 #include "profiles/ListFile.h"
+#include "support/Wait.h"
 
 #include <QDir>
 #include <QProcess>
@@ -19,19 +20,17 @@ TEST(CrashSafety, AFileOnDiskIsAlwaysAWholeVersion) {
     const QString list = dir.filePath("Safelist.txt");
     const QString settings = dir.filePath("Settings.ini");
     std::mt19937 random(7);
-    int killedWithFiles = 0;
     for (int round = 0; round < 25; ++round) {
         QProcess saver;
         saver.start(QStringLiteral(SAVE_LOOP_PATH), {dir.path()});
-        ASSERT_TRUE(saver.waitForStarted());
-        QTest::qWait(int(5 + random() % 60));
+        // However slowly it starts on a busy machine, it is killed while it saves.
+        ASSERT_TRUE(WaitUntil([&] { return saver.canReadLine(); }, 30000));
+        QTest::qWait(int(random() % 60));
         saver.kill();
         ASSERT_TRUE(saver.waitForFinished());
         ASSERT_EQ(saver.exitStatus(), QProcess::CrashExit) << "the saver stopped by itself";
 
-        if (!QFile::exists(list))
-            continue; // killed before the first save was in place
-        ++killedWithFiles;
+        ASSERT_TRUE(QFile::exists(list)) << "round " << round;
         TextList entries;
         LoadList(entries, list);
         ASSERT_EQ(entries.size(), 500) << "round " << round;
@@ -53,7 +52,6 @@ TEST(CrashSafety, AFileOnDiskIsAlwaysAWholeVersion) {
             EXPECT_TRUE(whole) << stored.toStdString();
         }
     }
-    EXPECT_GT(killedWithFiles, 10) << "the saver was hardly ever caught with files in place";
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 void Touch(const QString& path) {
@@ -33,6 +35,29 @@ TEST(ProfileStore, CreatedProfileHoldsExactlyItsStartingFiles) {
     EXPECT_EQ(ReadIniValue("Login", "Server", settings), RegionalServers[0]);
     EXPECT_EQ(ReadIniValue("Settings", "Trigger", settings), "!");
     EXPECT_EQ(ListProfiles(dir.path()), (QStringList{"mybot"}));
+}
+
+// Even where new files would be open to everyone (no umask at all), the folder that holds the
+// password and the settings file are their owner's from the moment they exist, and the rest of
+// the program creates files as the system says.
+TEST(ProfileStore, AProfileThatHoldsAPasswordIsItsOwnersFromItsCreation) {
+    QTemporaryDir dir;
+    const mode_t previous = ::umask(0);
+    QString error;
+    const QString created = CreateProfile(dir.path(), "secret", &error);
+    const mode_t during = ::umask(0);
+    QFile later(dir.filePath("later.txt"));
+    const bool opened = later.open(QIODevice::WriteOnly);
+    ::umask(previous);
+    ASSERT_EQ(created, "secret") << error.toStdString();
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(ProfileFolder(dir.path(), "secret")) & others, QFile::Permissions());
+    EXPECT_EQ(QFile::permissions(SettingsFile(dir.path(), "secret")) & others, QFile::Permissions());
+    EXPECT_EQ(during, 0u) << "the umask is given back";
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(later.permissions() & others,
+              QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
 }
 
 TEST(ProfileStore, ExistingProfileIsNeverReplaced) {

@@ -1,11 +1,14 @@
 // Saves a list file and a settings file in the folder given, over and over, each time as a new
-// whole version, until it is killed. The crash-safety test kills it at random moments.
+// whole version, until it is killed; says "saving" on standard output once the first version of
+// both is in place. The crash-safety test kills it at random moments after that.
 #include "profiles/IniFile.h"
 #include "profiles/ListFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -28,5 +31,9 @@ int main(int argc, char** argv) {
         if (!WriteIniValue("Settings", "Filler", QByteArray(100, 'f') + v, settings) ||
             !WriteIniValue("Settings", "Version", v, settings))
             return 1;
+        if (version == 0) {
+            std::fputs("saving\n", stdout);
+            std::fflush(stdout);
+        }
     }
 }

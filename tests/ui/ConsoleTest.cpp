@@ -73,7 +73,8 @@ TEST_F(ConsoleTest, TriggerAndMasterChangeTheSelectedProfile) {
     EXPECT_EQ(send->text(), "");
     EXPECT_EQ(ReadIniValue("Settings", "Trigger", Settings("alpha")), ".");
     EXPECT_EQ(host.Slot(1)->moderation.trigger, ".");
-    EXPECT_EQ(LogTexts(host.Slot(1)->activityLog).constLast(), "The trigger for this profile has been set!");
+    EXPECT_EQ(LogTexts(host.Slot(1)->activityLog).constLast(),
+              "(1) The trigger for this profile has been set!");
 
     Type("/trigger ");
     EXPECT_EQ(host.Slot(1)->moderation.trigger, "") << "an empty trigger: only the two backslashes start commands";
@@ -84,7 +85,7 @@ TEST_F(ConsoleTest, TriggerAndMasterChangeTheSelectedProfile) {
     QFile db(ProfileFile(folder.path(), "alpha", ListFileName::Database));
     ASSERT_TRUE(db.open(QIODevice::ReadOnly));
     EXPECT_EQ(db.readAll(), "bob 100\r\n 100\r\n");
-    EXPECT_EQ(LogTexts(host.Slot(1)->activityLog).constLast(), "Added a Master to the database!");
+    EXPECT_EQ(LogTexts(host.Slot(1)->activityLog).constLast(), "(1) Added a Master to the database!");
 }
 
 // "//" runs a bot command from the keyboard with full access, whatever the trigger: chat replies go
@@ -98,6 +99,7 @@ TEST_F(ConsoleTest, DoubleSlashRunsACommandWithFullAccess) {
     Type("//SETUSER ann 99");
     Type("//ban bob spam");
     Type("//nosuch x");
+    Type("//whoami");
     KeepAliveBarrier(server);
     EXPECT_EQ(send->text(), "");
     EXPECT_TRUE(bnet.chat.isEmpty()) << "nothing said in the channel";
@@ -106,6 +108,7 @@ TEST_F(ConsoleTest, DoubleSlashRunsACommandWithFullAccess) {
     const QStringList log = LogTexts(slot->activityLog);
     EXPECT_TRUE(log.contains("(1) Local reply: Halcyon v0.6.1 by the Halcyon project")) << log.join('\n').toStdString();
     EXPECT_TRUE(log.contains("(1) Local reply: Access set: ann => 99"));
+    EXPECT_TRUE(log.contains("(1) Local reply: HalcyonBot => 100")) << "the operator has full access";
     const qsizetype unknown = log.indexOf("(1) There is no command \"nosuch\"; \"//help\" lists them.");
     ASSERT_GE(unknown, 0);
     EXPECT_EQ(slot->activityLog.RowRuns(int(unknown)).value(0).colour, LogColour::Red);

@@ -14,19 +14,20 @@
 #include "ui/ProfileLoaderDialog.h"
 #include "ui/ProfileSetupDialog.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTabBar>
-#include <QTreeWidget>
+#include <QTcpServer>
 #include <QTest>
-#include <QDir>
-#include <QFile>
+#include <QTreeWidget>
 
 #include <functional>
 
@@ -67,8 +68,8 @@ TEST_F(UiTest, StartupLinesGoToSlotZeroWhichShowsWithoutTabs) {
     ASSERT_TRUE(WaitUntil([&] { return startup.IsFinished(); }, 10000));
 
     const ActivityLog& log = host.Slot(0)->activityLog;
-    EXPECT_EQ(LogTexts(log),
-              QStringList({"(BOT) Welcome to Halcyon v0.6.0!", "", "(BOT) Halcyon News:", ""}));
+    EXPECT_EQ(LogTexts(log), QStringList({QString("(BOT) Welcome to Halcyon v%1!").arg(AboutDialog::Version),
+                                          "", "(BOT) Halcyon News:", ""}));
     EXPECT_EQ(log.RowRuns(0).value(0).colour, Green);
     EXPECT_EQ(log.RowRuns(2).value(0).colour, Cyan);
     for (int row = 0; row < log.rowCount(); ++row)
@@ -204,8 +205,14 @@ TEST_F(UiTest, ProfileThatFailsToLoadShowsTheError) {
     auto* tabs = Find<QTabBar>("profileTabs");
     ASSERT_TRUE(tabs);
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
-    EXPECT_EQ(TakeMessageBox(), "Halcyon Error|There was an error loading your profile settings.  This may of "
-                                "been caused by an invalid or empty variable.");
+    const QString why =
+        "Settings/Queue Wait is empty or a number of milliseconds from 0 to 65535, not \"soon\".";
+    EXPECT_EQ(TakeMessageBox(),
+              "Halcyon Error|There was an error loading your profile settings.  This may of "
+              "been caused by an invalid or empty variable.\n\n" +
+                  why);
+    EXPECT_TRUE(
+        LogTexts(host.Slot(1)->activityLog).contains("(1) The profile's settings could not be used: " + why));
 }
 
 TEST_F(UiTest, MenusHoldTheirItemsWithMnemonics) {
@@ -563,5 +570,75 @@ TEST(ReopenTest, AWindowOpensTheProfilesOfTheLastOneUnlessTurnedOff) {
         EXPECT_EQ(host.SlotCount(), 0);
         EXPECT_EQ(host.Slot(0)->activityLog.rowCount(), 0);
         EXPECT_FALSE(window.findChild<QAction*>("reopenAction")->isChecked());
+    }
+}
+
+// The first window runs nine bots, eight of them logging on to a server that never answers and the
+// ninth waiting for its turn; a second window on the same folder finds every profile in use and
+// loads nothing. The first closes, then the second: the next start reopens all nine and connects
+// the one that waited too.
+TEST(ReopenTest, AWindowThatLoadedNothingKeepsTheListAndABotWaitingItsTurnCountsAsConnected) {
+    QTemporaryDir folder;
+    const QString config = folder.filePath("config/Halcyon.ini");
+    QTcpServer silent; // takes connections and says nothing
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QByteArray silentAddress = "127.0.0.1:" + QByteArray::number(silent.serverPort());
+    QStringList names;
+    for (int i = 1; i <= BotHost::MaxLogonsInFlight + 1; ++i) {
+        const QString name = QStringLiteral("bot%1").arg(i);
+        QString error;
+        ASSERT_EQ(CreateProfile(folder.path(), name, &error), name) << error.toStdString();
+        ASSERT_TRUE(PointProfileAt(SettingsFile(folder.path(), name), silentAddress));
+        names << name;
+    }
+    {
+        BotHost first(folder.path());
+        auto firstWindow = std::make_unique<MainWindow>(first, config);
+        for (const QString& name : names)
+            ASSERT_GT(LoadNewProfile(first, name), 0);
+        for (int slot = 1; slot <= first.SlotCount(); ++slot)
+            first.ConnectSlot(slot, false);
+        ASSERT_TRUE(first.Slot(first.SlotCount())->waitingToLogOn);
+
+        BotHost second(folder.path());
+        MainWindow secondWindow(second, config);
+        secondWindow.ReopenProfiles();
+        ASSERT_EQ(second.SlotCount(), 0) << "every profile is in use by the first window";
+        firstWindow->close();
+        firstWindow.reset();
+        secondWindow.close();
+    }
+    BotHost host(folder.path());
+    MainWindow window(host, config);
+    window.ReopenProfiles();
+    EXPECT_EQ(TabTexts(window), names);
+    const BotSlot* waiter = host.Slot(host.SlotCount());
+    EXPECT_TRUE(waiter->waitingToLogOn || waiter->status.state == SlotState::Connecting)
+        << "the bot that waited for its turn is connected again";
+}
+
+// An installed program and a portable copy both have a profile "alpha": each folder reopens its own.
+TEST(ReopenTest, EachProfilesFolderReopensItsOwnProfiles) {
+    QTemporaryDir config;
+    const QString file = config.filePath("Halcyon.ini");
+    QTemporaryDir installed, portable;
+    for (const auto& [dir, profiles] : {std::pair<QTemporaryDir*, QStringList>{&installed, {"alpha", "beta"}},
+                                        {&portable, {"alpha", "gamma"}}}) {
+        BotHost host(dir->path());
+        MainWindow window(host, file);
+        for (const QString& name : profiles) {
+            QString error;
+            ASSERT_EQ(CreateProfile(dir->path(), name, &error), name) << error.toStdString();
+            ASSERT_GT(LoadNewProfile(host, name), 0);
+        }
+        window.close();
+    }
+    for (const auto& [dir, expected] : {std::pair<QTemporaryDir*, QStringList>{&installed, {"alpha", "beta"}},
+                                        {&portable, {"alpha", "gamma"}}}) {
+        BotHost host(dir->path());
+        MainWindow window(host, file);
+        window.ReopenProfiles();
+        EXPECT_EQ(TabTexts(window), expected) << dir->path().toStdString();
+        EXPECT_EQ(host.Slot(1)->status.state, SlotState::Offline);
     }
 }

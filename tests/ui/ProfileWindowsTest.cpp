@@ -81,7 +81,7 @@ TEST_F(LoaderTest, LoadsTheSelectedProfileIntoANewTabOnce) {
     ASSERT_EQ(host.SlotCount(), 1);
     ASSERT_EQ(tabs->count(), 1);
     EXPECT_EQ(tabs->tabText(0), "watch");
-    EXPECT_EQ(LogTexts(host.Slot(1)->activityLog).value(0), "Loaded profile.");
+    EXPECT_EQ(LogTexts(host.Slot(1)->activityLog).value(0), "(1) Loaded profile.");
     EXPECT_TRUE(loader->isVisible());
 
     Click(loader, "loadButton");

@@ -161,8 +161,10 @@ TEST_F(RosterViewTest, RowsShowTheOperatorAndTheProductAndTellThemOnHover) {
         {0x02, "", "bob\nChannel operator"},
         {0x10, "RATS", "bob\nStarCraft (STAR)"},
         {0x12, "3RAW", "bob\nChannel operator\nWarcraft III: Reign of Chaos (WAR3)"},
-        {0x28, "<b>\x01", "bob\nBattle.net administrator\nSquelched\n?>b<"},
+        {0x28, "<b>\x01", "bob\nAccount operator of the channel\nSquelched\n?>b<"},
         {0x10, "RATS", "bob\nStarCraft (STAR)"},
+        {0x01, "", "bob\nServer administrator"},
+        {0x08, "", "bob\nAccount operator of the channel"},
     };
     for (const auto& row : rows)
         roster.Add("bob", 20, row.flags, row.product);
@@ -176,7 +178,9 @@ TEST_F(RosterViewTest, RowsShowTheOperatorAndTheProductAndTellThemOnHover) {
         EXPECT_EQ(HoverText(view, QPoint(5, row * line + line / 2)), QString::fromLatin1(rows[row].hover));
         // Rows that differ in flags or product look different; the same ones look the same.
         for (int other = 0; other < row; ++other) {
-            const bool same = (rows[other].flags & Roster::ChannelOperator) == (rows[row].flags & Roster::ChannelOperator) &&
+            // Every kind of operator has the star.
+            const bool same = bool(rows[other].flags & Roster::OperatorFlags) ==
+                                  bool(rows[row].flags & Roster::OperatorFlags) &&
                               rows[other].product == rows[row].product;
             EXPECT_EQ(rowImage(other) == rowImage(row), same) << "against row " << other;
         }

@@ -1,5 +1,6 @@
 #include "support/TestBot.h"
 #include "support/FakeBattleNet.h"
+#include "support/LogTexts.h"
 #include "support/ScriptedChatServer.h"
 #include "support/Wait.h"
 
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QSslSocket>
@@ -27,6 +29,8 @@
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -46,10 +50,20 @@ struct HttpReply {
     QJsonObject Json() const { return QJsonDocument::fromJson(body).object(); }
 };
 
+HttpReply ParseReply(const QByteArray& received) {
+    HttpReply reply;
+    const qsizetype end = received.indexOf("\r\n\r\n");
+    reply.head = received.left(end);
+    reply.body = end < 0 ? QByteArray() : received.mid(end + 4);
+    const QList<QByteArray> statusLine = reply.head.left(reply.head.indexOf('\r')).split(' ');
+    reply.status = statusLine.size() > 1 ? statusLine[1].toInt() : 0;
+    return reply;
+}
+
 // One HTTP request over a real socket, as raw bytes, read until the server closes.
-HttpReply Http(quint16 port, const QByteArray& request) {
+HttpReply Http(quint16 port, const QByteArray& request, const QHostAddress& to = QHostAddress::LocalHost) {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.connectToHost(to, port);
     if (!socket.waitForConnected(5000))
         return {};
     socket.write(request);
@@ -61,13 +75,36 @@ HttpReply Http(quint16 port, const QByteArray& request) {
         },
         10000);
     received += socket.readAll();
-    HttpReply reply;
-    const qsizetype end = received.indexOf("\r\n\r\n");
-    reply.head = received.left(end);
-    reply.body = end < 0 ? QByteArray() : received.mid(end + 4);
-    const QList<QByteArray> statusLine = reply.head.left(reply.head.indexOf('\r')).split(' ');
-    reply.status = statusLine.size() > 1 ? statusLine[1].toInt() : 0;
-    return reply;
+    return ParseReply(received);
+}
+
+// A request sent on a connection of its own that the test reads later: the answer may be held.
+struct PendingRequest {
+    PendingRequest(quint16 port, const QByteArray& request) {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.write(request);
+    }
+    bool Answered() {
+        received += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    }
+    HttpReply Reply() const { return ParseReply(received); }
+
+    QTcpSocket socket;
+    QByteArray received;
+};
+
+// Connections that send nothing, or only part of a request.
+std::unique_ptr<QTcpSocket> Connection(quint16 port, const QByteArray& bytes = {}) {
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    if (!bytes.isEmpty())
+        socket->write(bytes);
+    return socket;
+}
+
+bool Closed(const std::unique_ptr<QTcpSocket>& socket) {
+    return socket->state() == QAbstractSocket::UnconnectedState;
 }
 
 // The bot of one profile against a scripted server, with the panel in front of it, as
@@ -99,6 +136,38 @@ class WebPanelTest : public ::testing::Test {
     }
 
     QByteArray Origin() const { return "http://127.0.0.1:" + QByteArray::number(port); }
+    QByteArray HostHeader() const { return "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n"; }
+    QByteArray SignInRequest(const QByteArray& token) const {
+        const QByteArray body = R"({"token":")" + token + R"("})";
+        return "POST /api/signin HTTP/1.1\r\n" + HostHeader() +
+               "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+               "\r\n\r\n" + body;
+    }
+    // Lines of the start-up log that hold the text, and whether each is red.
+    QList<bool> StartupLines(const QString& text) const {
+        const ActivityLog& log = host.Slot(0)->activityLog;
+        QList<bool> red;
+        for (int row = 0; row < log.rowCount(); ++row) {
+            QString line;
+            for (const ActivityLog::Run& run : log.RowRuns(row))
+                line += run.text;
+            if (line.contains(text))
+                red.append(log.RowRuns(row).last().colour == LogColour::Red);
+        }
+        return red;
+    }
+    QSslConfiguration MakeTls() {
+        const QString cert = folder.filePath("cert.pem"), key = folder.filePath("key.pem");
+        QProcess openssl;
+        openssl.start("openssl",
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                       "-days", "1", "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert});
+        EXPECT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0)
+            << openssl.readAllStandardError().constData();
+        QSslConfiguration tls;
+        EXPECT_EQ(LoadTlsIdentity(cert, key, &tls), QString());
+        return tls;
+    }
 
     // A request with the host header and, when given, the session's cookie and anti-forgery token.
     HttpReply Call(const QByteArray& method, const QByteArray& path, const QByteArray& body = {},
@@ -156,7 +225,10 @@ TEST_F(WebPanelTest, OnlyTheTokenSignsInAndWrongTokensAreSlowedDown) {
             .status,
         403)
         << "a sign-in from another site's page";
-    EXPECT_EQ(Call("GET", "/api/profiles", {}, "Cookie: halcyon_session=made-up\r\n").status, 401);
+    EXPECT_EQ(Call("GET", "/api/profiles", {},
+                   "Cookie: halcyon_session_" + QByteArray::number(port) + "=made-up\r\n")
+                  .status,
+              401);
 
     SignIn();
     const HttpReply signIn = Call("POST", "/api/signin", R"({"token":")" + Token + R"("})");
@@ -173,14 +245,6 @@ TEST_F(WebPanelTest, OnlyTheTokenSignsInAndWrongTokensAreSlowedDown) {
     EXPECT_EQ(alpha.value("state").toString(), "offline");
     // No secret of the profile reaches the page.
     EXPECT_FALSE(Call("GET", "/api/profiles/1").body.contains("Secret1"));
-
-    // Past the free tries, an address waits before its next token is even looked at.
-    for (int i = 0; i < WebAccess::FreeTries; ++i)
-        EXPECT_EQ(Call("POST", "/api/signin", R"({"token":"wrong"})").status, 401);
-    const HttpReply slowed = Call("POST", "/api/signin", R"({"token":")" + Token + R"("})");
-    EXPECT_EQ(slowed.status, 429);
-    EXPECT_FALSE(slowed.Header("Retry-After").isEmpty());
-    EXPECT_EQ(Call("GET", "/api/profiles").status, 200) << "a session already open goes on";
 }
 
 TEST_F(WebPanelTest, RequestsOutsideTheRulesAreRefused) {
@@ -214,26 +278,33 @@ TEST_F(WebPanelTest, RequestsOutsideTheRulesAreRefused) {
              "\r\nX-Halcyon-Csrf: " + csrf + "\r\nContent-Length: 1000000\r\n\r\n" + QByteArray(1000, 'x'),
          413},
         {"a head over the limit",
-         "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: " + QByteArray(5000, 'x') + "\r\n\r\n", 431},
+         "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nX-Filler: " + QByteArray(5000, 'x') + "\r\n\r\n",
+         431},
         {"a chunked body",
-         "POST /api/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 411},
-        {"a path up out of the page", "GET /../CMakeLists.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404},
-        {"an encoded path up", "GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404},
-        {"the resource file", "GET /web.qrc HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404},
-        {"a page file by its folder", "GET /page/index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404},
-        {"a double slash", "GET //etc/passwd HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404},
+         "POST /api/signin HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+             "\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         411},
+        {"a path up out of the page",
+         "GET /../CMakeLists.txt HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n", 404},
+        {"an encoded path up",
+         "GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n", 404},
+        {"the resource file", "GET /web.qrc HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n", 404},
+        {"a page file by its folder", "GET /page/index.html HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n",
+         404},
+        {"a double slash", "GET //etc/passwd HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n", 404},
         {"a profile that is not loaded",
-         "GET /api/profiles/2 HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie + "\r\n\r\n", 404},
+         "GET /api/profiles/2 HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nCookie: " + cookie + "\r\n\r\n",
+         404},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Http(this->port, c.request).status, c.status);
     }
     // One request a connection: a second one sent along is never read, so it escapes no limit.
-    const HttpReply two =
-        Http(this->port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /panel.js HTTP/1.1\r\n"
-                         "Host: 127.0.0.1\r\nX-Filler: " +
-                             QByteArray(5000, 'x') + "\r\n\r\n");
+    const HttpReply two = Http(this->port, "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+                                               "\r\n\r\nGET /panel.js HTTP/1.1\r\n"
+                                               "Host: 127.0.0.1:" +
+                                               port + "\r\nX-Filler: " + QByteArray(5000, 'x') + "\r\n\r\n");
     EXPECT_EQ(two.status, 200);
     EXPECT_FALSE(two.body.contains("HTTP/1.1")) << two.body.right(300).constData();
     EXPECT_TRUE(host.Slot(1)->userDatabase.isEmpty()) << "no refused change was made";
@@ -442,17 +513,14 @@ TEST_F(WebPanelTest, ConnectionsAreCountedAndIdleOnesDropped) {
         ASSERT_TRUE(idle.back()->waitForConnected(5000));
     }
     ASSERT_TRUE(WaitUntil([&] { return panel->OpenConnections() == 3; }));
-    QTcpSocket extra;
-    extra.connectToHost(QHostAddress::LocalHost, port);
-    EXPECT_TRUE(WaitUntil([&] { return extra.state() == QAbstractSocket::UnconnectedState; }))
-        << "one too many";
+    // One more takes the place of the oldest.
+    idle.push_back(Connection(port));
+    EXPECT_TRUE(WaitUntil([&] { return Closed(idle.front()); })) << "the oldest gave way";
+    EXPECT_LE(panel->OpenConnections(), 3);
     // Connections that say nothing are let go.
-    EXPECT_TRUE(WaitUntil([&] {
-        return std::all_of(idle.begin(), idle.end(),
-                           [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
-    }));
+    EXPECT_TRUE(WaitUntil([&] { return std::all_of(idle.begin(), idle.end(), Closed); }));
     EXPECT_TRUE(WaitUntil([&] { return panel->OpenConnections() == 0; }));
-    EXPECT_EQ(Http(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").status, 200) << "room again";
+    EXPECT_EQ(Call("GET", "/").status, 200) << "room again";
 }
 
 TEST_F(WebPanelTest, ARequestThatTricklesInIsCutOff) {
@@ -472,15 +540,8 @@ TEST_F(WebPanelTest, ARequestThatTricklesInIsCutOff) {
 }
 
 TEST_F(WebPanelTest, UnderTlsThePageAndTheCookieGoOverTlsOnly) {
+    QSslConfiguration tls = MakeTls();
     const QString cert = folder.filePath("cert.pem"), key = folder.filePath("key.pem");
-    QProcess openssl;
-    openssl.start("openssl",
-                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                   "-days", "1", "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert});
-    ASSERT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0)
-        << openssl.readAllStandardError().constData();
-    QSslConfiguration tls;
-    ASSERT_EQ(LoadTlsIdentity(cert, key, &tls), QString());
     EXPECT_FALSE(LoadTlsIdentity(key, key, &tls).isEmpty()) << "a key is no certificate";
     EXPECT_FALSE(LoadTlsIdentity(cert, cert, &tls).isEmpty()) << "a certificate is no key";
     ASSERT_EQ(LoadTlsIdentity(cert, key, &tls), QString());
@@ -505,18 +566,16 @@ TEST_F(WebPanelTest, UnderTlsThePageAndTheCookieGoOverTlsOnly) {
             10000);
         return received + socket.readAll();
     };
-    EXPECT_TRUE(call("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startsWith("HTTP/1.1 200"));
-    const QByteArray body = R"({"token":")" + Token + R"("})";
-    const QByteArray signIn = call("POST /api/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                                   QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    EXPECT_TRUE(call("GET / HTTP/1.1\r\n" + HostHeader() + "\r\n").startsWith("HTTP/1.1 200"));
+    const QByteArray signIn = call(SignInRequest(Token));
     EXPECT_TRUE(signIn.startsWith("HTTP/1.1 200")) << signIn.constData();
     EXPECT_TRUE(signIn.contains("; Secure")) << signIn.constData();
     EXPECT_TRUE(signIn.contains("Strict-Transport-Security")) << signIn.constData();
     // Plain HTTP on the TLS port gets no page.
-    EXPECT_FALSE(Http(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").head.contains("200"));
+    EXPECT_FALSE(Http(port, "GET / HTTP/1.1\r\n" + HostHeader() + "\r\n").head.contains("200"));
 
     // The live log over TLS, for the page of this panel's https origin.
-    const qsizetype cookieAt = signIn.indexOf("halcyon_session=");
+    const qsizetype cookieAt = signIn.indexOf("halcyon_session_" + QByteArray::number(port) + "=");
     const QByteArray session = signIn.mid(cookieAt, signIn.indexOf(';', cookieAt) - cookieAt);
     QWebSocket page;
     QObject::connect(&page, &QWebSocket::sslErrors, &page, [&] { page.ignoreSslErrors(); });
@@ -529,4 +588,367 @@ TEST_F(WebPanelTest, UnderTlsThePageAndTheCookieGoOverTlsOnly) {
     ASSERT_TRUE(WaitUntil([&] { return panel->LiveClients() == 1; }));
     host.WriteLog(1, {{LogColour::Green, "A line over TLS"}});
     EXPECT_TRUE(WaitUntil([&] { return pushed.contains("A line over TLS"); })) << pushed.constData();
+}
+
+// Behind an SSH tunnel every client is 127.0.0.1: connections that send nothing give way to new
+// ones, oldest first, so they cannot keep a signed-in page out.
+TEST_F(WebPanelTest, HundredsOfIdleConnectionsDoNotKeepASignedInPageOut) {
+    options.limits = WebListener::Limits{}; // 64 places, and idle ones kept for longer than the test
+    const int places = options.limits.maxConnections;
+    StartPanel();
+    SignIn();
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int round = 0; round < 10; ++round) {
+        for (int i = 0; i < 30; ++i)
+            idle.push_back(Connection(port));
+        // Each one over the limit took the place of the oldest.
+        const qsizetype opened = qsizetype(idle.size());
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return opened <= places ? panel->OpenConnections() == opened
+                                        : std::count_if(idle.begin(), idle.end(), Closed) == opened - places;
+            },
+            20000))
+            << "round " << round << ": " << panel->OpenConnections() << " open";
+        const HttpReply reply = Call("GET", "/api/profiles");
+        ASSERT_EQ(reply.status, 200) << "round " << round;
+    }
+    EXPECT_EQ(Change("/api/profiles/1/input", {{"text", "//ver"}}).status, 200);
+    EXPECT_TRUE(Closed(idle.front()));
+    EXPECT_FALSE(Closed(idle.back())) << "the newest keep their places";
+    EXPECT_LE(panel->OpenConnections(), places);
+}
+
+// Only a connection whose request is in whole keeps its place: a head that never ends and a body
+// that trickles in give way, in the order they came.
+TEST_F(WebPanelTest, ConnectionsWithoutAWholeRequestGiveWayOldestFirst) {
+    options.limits.maxConnections = 3;
+    options.limits.idleMs = 60000;
+    StartPanel();
+    std::vector<std::unique_ptr<QTcpSocket>> waiting;
+    const QByteArray starts[] = {
+        "POST /api/signin HTTP/1.1\r\n" + HostHeader() + "Content-Length: 100\r\n\r\n{\"tok",
+        "GET / HTTP/1.1\r\n" + HostHeader(),
+        {},
+    };
+    for (const QByteArray& start : starts) {
+        waiting.push_back(Connection(port, start));
+        ASSERT_TRUE(WaitUntil([&] { return panel->OpenConnections() == int(waiting.size()); }));
+    }
+    for (size_t i = 0; i < std::size(starts); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Call("GET", "/").status, 200);
+        EXPECT_TRUE(WaitUntil([&] { return Closed(waiting[i]); }));
+        for (size_t later = i + 1; later < waiting.size(); ++later)
+            EXPECT_FALSE(Closed(waiting[later]));
+        // Every place taken again.
+        waiting.push_back(Connection(port));
+        ASSERT_TRUE(WaitUntil([&] { return panel->OpenConnections() == 3; }));
+    }
+}
+
+// The token of every sign-in is read: the right one signs in at once; a wrong one is answered
+// later the more wrong ones came from its address, and the log tells of them once in a while.
+TEST_F(WebPanelTest, WrongTokensAreAnsweredLateAndTheRightOneAtOnce) {
+    options.limits.idleMs = 60000;
+    StartPanel();
+    // Several wrong tokens at once, as a loop behind a tunnel sends them.
+    std::vector<std::unique_ptr<PendingRequest>> wrong;
+    for (int i = 0; i < 5; ++i)
+        wrong.push_back(
+            std::make_unique<PendingRequest>(port, SignInRequest("wrong" + QByteArray::number(i))));
+    auto answered = [&] {
+        return std::count_if(wrong.begin(), wrong.end(), [](auto& r) { return r->Answered(); });
+    };
+    ASSERT_TRUE(WaitUntil([&] { return answered() + panel->HeldAnswers() == 5; })) << "each one's token read";
+    SignIn();
+    EXPECT_EQ(Call("GET", "/api/profiles").status, 200);
+    // The fifth waits longest: it is still held after the sign-in.
+    EXPECT_LT(answered(), 5);
+    for (const auto& request : wrong) {
+        EXPECT_TRUE(WaitUntil([&] { return request->Answered(); }, 20000));
+        EXPECT_EQ(request->Reply().status, 401);
+        EXPECT_EQ(request->Reply().Json().value("error").toString(), "That token is not right.");
+    }
+    EXPECT_TRUE(WaitUntil([&] { return panel->HeldAnswers() == 0; }));
+    EXPECT_EQ(StartupLines("wrong sign-in token"), QList<bool>{true}) << "one red line for them all";
+}
+
+// Held answers are capped, and they are the first to give their places to new connections.
+TEST_F(WebPanelTest, HeldAnswersAreCappedAndGiveWayFirst) {
+    options.limits.idleMs = 60000;
+    options.maxHeldAnswers = 2;
+    // Enough wrong tokens lately that the answers wait long.
+    for (int i = 0; i < 8; ++i)
+        access.NoteWrongToken(QHostAddress::LocalHost, 0);
+    StartPanel();
+    std::vector<std::unique_ptr<PendingRequest>> wrong;
+    for (int i = 0; i < 2; ++i) {
+        wrong.push_back(std::make_unique<PendingRequest>(port, SignInRequest("wrong")));
+        ASSERT_TRUE(WaitUntil([&] { return panel->HeldAnswers() == i + 1; }));
+    }
+    PendingRequest beyondTheCap(port, SignInRequest("wrong"));
+    ASSERT_TRUE(WaitUntil([&] { return beyondTheCap.Answered(); }));
+    EXPECT_EQ(beyondTheCap.Reply().status, 401);
+    EXPECT_EQ(panel->HeldAnswers(), 2);
+    for (const auto& request : wrong)
+        EXPECT_FALSE(request->Answered());
+    panel.reset();
+
+    // Every place taken: a connection that sent nothing and two held answers.
+    options.limits.maxConnections = 3;
+    options.maxHeldAnswers = 32;
+    StartPanel();
+    const auto quiet = Connection(port);
+    ASSERT_TRUE(WaitUntil([&] { return panel->OpenConnections() == 1; }));
+    wrong.clear();
+    for (int i = 0; i < 2; ++i) {
+        wrong.push_back(std::make_unique<PendingRequest>(port, SignInRequest("wrong")));
+        ASSERT_TRUE(WaitUntil([&] { return panel->HeldAnswers() == i + 1; }));
+    }
+    SignIn();
+    EXPECT_TRUE(WaitUntil([&] { return wrong[0]->Answered(); }));
+    EXPECT_EQ(wrong[0]->Reply().status, 0) << "dropped unanswered";
+    EXPECT_FALSE(wrong[1]->Answered());
+    EXPECT_FALSE(Closed(quiet)) << "older, but still waiting for its request";
+    std::vector<std::unique_ptr<QTcpSocket>> later;
+    auto fill = [&] {
+        later.push_back(Connection(port));
+        return WaitUntil([&] { return panel->OpenConnections() == 3; });
+    };
+    ASSERT_TRUE(fill());
+    EXPECT_EQ(Call("GET", "/api/profiles").status, 200);
+    EXPECT_TRUE(WaitUntil([&] { return wrong[1]->Answered(); }));
+    EXPECT_EQ(wrong[1]->Reply().status, 0);
+    EXPECT_FALSE(Closed(quiet));
+    ASSERT_TRUE(fill());
+    EXPECT_EQ(Call("GET", "/api/profiles").status, 200);
+    EXPECT_TRUE(WaitUntil([&] { return Closed(quiet); })) << "then the oldest without a request";
+    EXPECT_FALSE(Closed(later.front()));
+}
+
+// A page on another name that resolves to this machine (DNS rebinding) meets an Origin equal to
+// its Host: only the panel's own names are answered, for every request.
+TEST_F(WebPanelTest, OnlyThePanelsOwnHostNamesAreAnswered) {
+    options.hosts = {"Panel.Example", "proxy.example:8443"};
+    StartPanel();
+    StartBot();
+    SignIn();
+    const QByteArray p = QByteArray::number(port);
+    const struct {
+        QByteArray host;
+        int status;
+    } cases[] = {
+        {"127.0.0.1:" + p, 200},
+        {"localhost:" + p, 200},
+        {"LocalHost:" + p, 200},
+        {"[::1]:" + p, 200},
+        {"panel.example", 200},
+        {"PANEL.EXAMPLE:" + p, 200},
+        {"panel.example:1234", 200},
+        {"proxy.example:8443", 200},
+        {"proxy.example", 421},
+        {"proxy.example:" + p, 421},
+        {"evil.example:" + p, 421},
+        {"localhost.evil.example:" + p, 421},
+        {"panel.example.evil.example", 421},
+        {"127.0.0.1", 421},
+        {"127.0.0.1:" + QByteArray::number(port == 65535 ? 1 : port + 1), 421},
+        {"127.0.0.2:" + p, 421},
+        {"[::1]", 421},
+        {"::1:" + p, 421},
+        {"127.0.0.1:" + p + ", evil.example", 421},
+        {"127.0.0.1:0" + p, 421},
+        {"", 421},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host.constData());
+        const QByteArray hostLine = c.host.isEmpty() ? QByteArray() : "Host: " + c.host + "\r\n";
+        const HttpReply reply =
+            Http(port, "GET /api/profiles HTTP/1.1\r\n" + hostLine + "Cookie: " + cookie + "\r\n\r\n");
+        EXPECT_EQ(reply.status, c.status);
+        if (c.status == 421) {
+            EXPECT_TRUE(reply.Header("Content-Type").startsWith("text/plain"));
+            EXPECT_TRUE(reply.body.contains("--web-host NAME")) << reply.body.constData();
+        }
+    }
+
+    // The rebinding page's own sign-in, change and live log, each with a matching Origin.
+    const QByteArray evil = "evil.example:" + p;
+    const QByteArray origin = "Origin: http://" + evil + "\r\n";
+    const QByteArray body = R"({"token":")" + Token + R"("})";
+    EXPECT_EQ(Http(port, "POST /api/signin HTTP/1.1\r\nHost: " + evil + "\r\n" + origin +
+                             "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body)
+                  .status,
+              421);
+    const QByteArray text = R"({"text":"rebound"})";
+    EXPECT_EQ(Http(port, "POST /api/profiles/1/input HTTP/1.1\r\nHost: " + evil + "\r\n" + origin +
+                             "Cookie: " + cookie + "\r\nX-Halcyon-Csrf: " + csrf +
+                             "\r\nContent-Length: " + QByteArray::number(text.size()) + "\r\n\r\n" + text)
+                  .status,
+              421);
+    EXPECT_EQ(
+        Http(port, "GET /api/live HTTP/1.1\r\nHost: " + evil + "\r\n" + origin + "Cookie: " + cookie +
+                       "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n")
+            .status,
+        421);
+    EXPECT_EQ(panel->LiveClients(), 0);
+    EXPECT_EQ(Change("/api/profiles/1/input", {{"text", "from the panel's own page"}}).status, 200);
+    EXPECT_TRUE(WaitUntil([&] { return net.chat.contains("from the panel's own page"); }));
+    EXPECT_FALSE(net.chat.contains("rebound"));
+
+    // A reverse proxy under a name of --web-host may speak TLS to the browser; no other name may.
+    for (const auto& [host, origin, status] :
+         {std::tuple<QByteArray, QByteArray, int>{"panel.example", "https://panel.example", 200},
+          {"panel.example", "https://evil.example", 403},
+          {"127.0.0.1:" + p, "https://127.0.0.1:" + p, 403}}) {
+        SCOPED_TRACE(origin.constData());
+        const QByteArray said = R"({"text":"through the proxy"})";
+        EXPECT_EQ(Http(port, "POST /api/profiles/1/input HTTP/1.1\r\nHost: " + host + "\r\nOrigin: " + origin +
+                                 "\r\nCookie: " + cookie + "\r\nX-Halcyon-Csrf: " + csrf +
+                                 "\r\nContent-Length: " + QByteArray::number(said.size()) + "\r\n\r\n" + said)
+                      .status,
+                  status);
+    }
+}
+
+// On a wildcard address the panel is the address each connection came to.
+TEST_F(WebPanelTest, OnAWildcardAddressTheConnectionsOwnAddressIsTheHost) {
+    options.address = QHostAddress(QHostAddress::AnyIPv4);
+    StartPanel();
+    const QHostAddress second("127.0.0.2");
+    const QByteArray p = QByteArray::number(port);
+    const struct {
+        QByteArray host;
+        int status;
+    } cases[] = {
+        {"127.0.0.2:" + p, 200},
+        {"localhost:" + p, 200},
+        {"127.0.0.3:" + p, 421},
+        {"0.0.0.0:" + p, 200}, // the address that the start-up log names
+        {"127.0.0.2:" + QByteArray::number(port == 65535 ? 1 : port + 1), 421},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host.constData());
+        EXPECT_EQ(Http(port, "GET / HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n", second).status, c.status);
+    }
+}
+
+// Two panels on one host: a browser sends each the cookies of both, and neither signs the other out.
+TEST_F(WebPanelTest, TwoPanelsOnOneHostKeepTheirOwnSessions) {
+    StartPanel();
+    WebAccess otherAccess;
+    otherAccess.SetToken(Token);
+    WebPanel other(host, otherAccess, options);
+    QString error;
+    ASSERT_TRUE(other.Listen(&error)) << error.toStdString();
+    const quint16 ports[] = {port, other.Port()};
+
+    QMap<QByteArray, QByteArray> jar; // a browser keeps cookies by host and name, whatever the port
+    auto send = [&](quint16 to, const QByteArray& method, const QByteArray& path, const QByteArray& body,
+                    const QByteArray& headers = {}) {
+        QByteArray cookies;
+        for (auto it = jar.cbegin(); it != jar.cend(); ++it)
+            cookies += (cookies.isEmpty() ? "" : "; ") + it.key() + '=' + it.value();
+        const HttpReply reply =
+            Http(to, method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(to) +
+                         "\r\nCookie: " + cookies + "\r\n" + headers +
+                         "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        const QByteArray set = reply.Header("Set-Cookie");
+        const qsizetype equals = set.indexOf('=');
+        if (equals > 0)
+            jar[set.left(equals)] = set.mid(equals + 1, set.indexOf(';') - equals - 1);
+        return reply;
+    };
+    QByteArray csrfs[2];
+    for (int i = 0; i < 2; ++i) {
+        const HttpReply reply = send(ports[i], "POST", "/api/signin", R"({"token":")" + Token + R"("})");
+        ASSERT_EQ(reply.status, 200);
+        EXPECT_TRUE(
+            reply.Header("Set-Cookie").startsWith("halcyon_session_" + QByteArray::number(ports[i]) + "="))
+            << reply.Header("Set-Cookie").constData();
+        csrfs[i] = reply.Json().value("csrf").toString().toLatin1();
+    }
+    for (const quint16 to : ports)
+        EXPECT_EQ(send(to, "GET", "/api/profiles", {}).status, 200) << to;
+    // Signing out of one leaves the other signed in.
+    EXPECT_EQ(send(ports[1], "POST", "/api/signout", "{}",
+                   "X-Halcyon-Csrf: " + csrfs[1] + "\r\nContent-Type: application/json\r\n")
+                  .status,
+              200);
+    EXPECT_EQ(send(ports[1], "GET", "/api/profiles", {}).status, 401);
+    EXPECT_EQ(send(ports[0], "GET", "/api/profiles", {}).status, 200);
+}
+
+// Without TLS on an address beyond this machine, the token and the session cross the network in
+// clear: the start-up log says so in one red line.
+TEST_F(WebPanelTest, ServingBeyondLoopbackWithoutTlsIsToldInRed) {
+    const QSslConfiguration tls = MakeTls();
+    const struct {
+        const char* what;
+        QHostAddress address;
+        bool tls;
+        QList<bool> lines;
+    } cases[] = {
+        {"loopback", QHostAddress::LocalHost, false, {}},
+        {"another loopback address", QHostAddress("127.0.0.2"), false, {}},
+        {"every address, without TLS", QHostAddress::AnyIPv4, false, {true}},
+        {"every address, with TLS", QHostAddress::AnyIPv4, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.Slot(0)->activityLog.Clear();
+        options.address = c.address;
+        options.tls = c.tls ? std::optional(tls) : std::nullopt;
+        StartPanel();
+        EXPECT_EQ(StartupLines("cross the network in clear"), c.lines);
+        panel.reset();
+    }
+}
+
+// Connect on a bot that is online does what the "connect" command does: nothing is dropped.
+TEST_F(WebPanelTest, ConnectOnAConnectedBotLeavesItConnected) {
+    StartPanel();
+    StartBot();
+    SignIn();
+    const HttpReply reply = Change("/api/profiles/1/connect", {});
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.Json().value("state").toString(), "inchannel");
+    EXPECT_TRUE(LogTexts(host.Slot(1)->activityLog)
+                    .join('\n')
+                    .contains("Local reply: That profile is already connected!"));
+    // The same connection goes on: what the server sends next arrives on it.
+    server.Send(0x0F, FakeBattleNet::ChatEvent(0x12, 0, 0, {}, "Still here"));
+    EXPECT_TRUE(WaitUntil([&] { return Call("GET", "/api/profiles/1/log").body.contains("Still here"); }));
+    EXPECT_EQ(server.connections, 1);
+    EXPECT_EQ(host.Slot(1)->status.state, SlotState::InChannel);
+}
+
+TEST(WebHostOption, TakesAHostNameOrAddressWithOrWithoutAPort) {
+    const struct {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"bots.example.org", true},
+        {"Bots.Example.Org:8443", true},
+        {"localhost", true},
+        {"192.0.2.7", true},
+        {"[2001:db8::1]:8080", true},
+        {"my_host-1", true},
+        {"", false},
+        {":8080", false},
+        {"bots.example.org:", false},
+        {"bots.example.org:0", false},
+        {"bots.example.org:65536", false},
+        {"bots.example.org:80x", false},
+        {"two words", false},
+        {"http://bots.example.org", false},
+        {"[not-an-address]", false},
+        {"2001:db8::1", false},
+        {"bots.example.org/path", false},
+        {"b\xc3\xb6ts.example", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WebPanel::ValidHostName(QString::fromUtf8(c.text)), c.valid) << c.text;
 }

@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
 """The web panel in a real browser: headless Chromium, driven by Selenium, signs in to halcyon-cli
 --web running a profile against the scripted chat server, sees a line the server sends appear,
-runs a "//" command, adds a tag ban and sees a joining user banned; a second profile, whose
-server is not there, shows its own state and log.
+runs a "//" command, adds a tag ban and sees a joining user banned, disconnects and connects the
+bot with the buttons, which show what it can do; a second profile, whose server is not there,
+shows its own state and log. At the end halcyon-cli is stopped with SIGTERM: it must exit with 0
+and print nothing on standard error.
 
 Usage: panel_browser_test.py HALCYON_CLI SCRIPTED_CHAT_SERVER
 With PANEL_SCREENSHOTS=<folder> it leaves pictures of the panel there, at a desktop's and a
 phone's width.
-Exits 77 (a skip for CTest) when Chromium, its driver or Selenium is missing or cannot start."""
+Exits 77 (a skip for CTest) when Chromium, its driver or Selenium is missing or cannot start;
+with the environment variable CI set (non-empty), that fails the run instead."""
 
 import os
 import queue
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -23,6 +27,10 @@ SKIP = 77
 
 
 def skip(why):
+    # A CI run that skips would be green without having tested the page.
+    if os.environ.get('CI'):
+        print('FAILED: the browser test cannot run, and CI is set: ' + why, flush=True)
+        sys.exit(1)
     print('SKIPPED: the browser test cannot run here: ' + why, flush=True)
     sys.exit(SKIP)
 
@@ -43,16 +51,25 @@ if not CHROMIUM or not DRIVER:
 
 
 class Lines:
-    """A process's standard output, line by line, read on a thread so that waits are bounded."""
+    """A process's standard output (or error), line by line, read on a thread so that waits are
+    bounded."""
 
-    def __init__(self, process):
+    def __init__(self, stream):
         self.seen = []
         self.queue = queue.Queue()
-        threading.Thread(target=self._read, args=(process.stdout,), daemon=True).start()
+        self.thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self.thread.start()
 
     def _read(self, stream):
         for line in stream:
             self.queue.put(line.rstrip('\n'))
+
+    def rest(self):
+        """Every line, once the stream has ended."""
+        self.thread.join(timeout=20)
+        while not self.queue.empty():
+            self.seen.append(self.queue.get())
+        return self.seen
 
     def wait_for(self, text, seconds=20):
         deadline = time.monotonic() + seconds
@@ -84,7 +101,7 @@ def main():
         server = subprocess.Popen([scripted, 'AlphaBot', 'Secret1'], stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE, text=True, bufsize=1)
         processes.append(server)
-        server_out = Lines(server)
+        server_out = Lines(server.stdout)
         chat_port = server_out.wait_for('port ').split()[1]
 
         # beta's server is a port nobody listens on: its bot stops on an error.
@@ -98,9 +115,11 @@ def main():
         web_port = free_port()
         bot = subprocess.Popen([cli, '--folder', work, '--web', '127.0.0.1:%d' % web_port,
                                 '--web-token-file', token_file, 'alpha', 'beta'],
-                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               bufsize=1)
         processes.append(bot)
-        bot_out = Lines(bot)
+        bot_out = Lines(bot.stdout)
+        bot_err = Lines(bot.stderr)
         bot_out.wait_for('The web panel is at http://127.0.0.1:%d/' % web_port)
         bot_out.wait_for('Joined channel: Op Halcyon')
         with open(token_file) as f:
@@ -160,11 +179,36 @@ def main():
         server.stdin.write('join bad[x]\n')
         server.stdin.flush()
         server_out.wait_for('chat: /ban bad[x] Tagban')
+
+        # The buttons show what can be done: a bot in its channel can only be disconnected.
+        connect, disconnect = driver.find_element(By.ID, 'connect'), driver.find_element(By.ID, 'disconnect')
+        wait.until(lambda d: not connect.is_enabled() and disconnect.is_enabled())
+        disconnect.click()
+        wait.until(lambda d: d.find_element(By.ID, 'state-dot').get_attribute('class') == 'dot offline')
+        wait.until(lambda d: connect.is_enabled() and not disconnect.is_enabled())
+        connect.click()
+        wait.until(lambda d: 'Op Halcyon' in d.find_element(By.ID, 'channel').text)
+        wait.until(lambda d: not connect.is_enabled() and disconnect.is_enabled())
+        # beta, stopped by an error, can be connected, or told to stop trying.
+        profiles.select_by_value('2')
+        wait.until(lambda d: d.find_element(By.ID, 'state-dot').get_attribute('class') == 'dot error')
+        wait.until(lambda d: connect.is_enabled() and disconnect.is_enabled())
+        profiles.select_by_value('1')
+        wait.until(lambda d: not connect.is_enabled() and disconnect.is_enabled())
         pictures = os.environ.get('PANEL_SCREENSHOTS')
         if pictures:
             for name, width, height in (('desktop', 1280, 900), ('phone', 390, 844)):
                 driver.set_window_size(width, height)
                 driver.save_screenshot(os.path.join(pictures, 'panel-%s.png' % name))
+
+        # A clean end: exit status 0 and nothing on standard error.
+        driver.quit()
+        driver = None
+        bot.send_signal(signal.SIGTERM)
+        status = bot.wait(timeout=30)
+        errors = [line for line in bot_err.rest() if line.strip()]
+        assert status == 0, 'halcyon-cli ended with %r; standard error:\n%s' % (status, '\n'.join(errors))
+        assert not errors, 'halcyon-cli wrote on standard error:\n' + '\n'.join(errors)
         print('1 passed, 0 failed', flush=True)
         return 0
     finally:

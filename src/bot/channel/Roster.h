@@ -25,16 +25,19 @@ public:
     static constexpr int MaxRows = 10000;
 
     // The user flags that the service sets (the low byte of an event's flags; higher bits are kept
-    // by no row).
+    // by no row). The chat servers of today give the server's administrators 0x01 and the users
+    // that an account's rights make operators of the channel 0x08.
     enum Flag : quint8 {
-        BlizzardRepresentative = 0x01,
+        ServerAdministrator = 0x01,
         ChannelOperator = 0x02,
         Speaker = 0x04,
-        Administrator = 0x08,
+        AccountOperator = 0x08,
         NoUdp = 0x10,
         Squelched = 0x20,
         Guest = 0x40,
     };
+    // Every kind of operator the channel has.
+    static constexpr quint8 OperatorFlags = ServerAdministrator | ChannelOperator | AccountOperator;
 
     explicit Roster(QObject* parent = nullptr);
 

@@ -9,7 +9,10 @@
 #include "bot/text/TextCodec.h"
 #include "client/BNCS.h"
 
+#include <QStringList>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -25,6 +28,8 @@ constexpr char LineEnd[] = "\r\n";
 constexpr qint64 RaidGapMs = 1000;
 // At most one greeting in this long.
 constexpr qint64 GreetingGapMs = 5000;
+// A mass join's line names this many of the banned users.
+constexpr int MassJoinNamesTold = 10;
 
 } // namespace
 
@@ -34,7 +39,9 @@ JoinModeration::JoinModeration(Lists lists, const BNCS& client, Roster& roster, 
       m_massJoinTimer(massJoinTimer) {}
 
 void JoinModeration::Ban(const QByteArray& name, const char* reason, const QString& rule) {
-    m_queue.QueueLine({OutputQueue::BanCommand, name, reason});
+    // A user whose ban already waits is neither queued nor told again.
+    if (!m_queue.QueueBan(name, reason))
+        return;
     if (log)
         log(LogColour::Orange, rule + QStringLiteral(": banning %1 (queued).").arg(DecodeBytes(name)));
 }
@@ -45,6 +52,7 @@ void JoinModeration::LetIn(const ModerationSwitches& on, const QByteArray& name,
     m_state.lastJoined = name;
     // Not during a mass join, and not more often than the pace allows.
     if (on.greeting.isEmpty() || m_state.massJoinCount > 1 || m_state.raidGoesOn ||
+        !m_state.heldGreeting.isEmpty() ||
         (m_state.lastGreetingAt >= 0 && now - m_state.lastGreetingAt < GreetingGapMs))
         return;
     QByteArray line = on.greeting;
@@ -52,6 +60,12 @@ void JoinModeration::LetIn(const ModerationSwitches& on, const QByteArray& name,
     // A name from the server must not turn the greeting into a command for the server.
     if (line.startsWith('/') && !on.greeting.startsWith('/'))
         return;
+    // The first of a raid must not be welcomed: while a counting window is open, the greeting
+    // waits for it to close without a mass join.
+    if (m_massJoinTimer.isActive()) {
+        m_state.heldGreeting = line;
+        return;
+    }
     m_state.lastGreetingAt = now;
     m_queue.QueueLine(line);
 }
@@ -68,8 +82,8 @@ void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& 
         return LetIn(on, name, ping, flags, product, now);
     if (on.loadBan && m_state.raidGoesOn) {
         // Told once a second, not once a joiner: a raid is a thousand joins a second.
-        m_queue.QueueLine({OutputQueue::BanCommand, name, " Massload Ban"});
-        ++m_state.raidBansUntold;
+        if (m_queue.QueueBan(name, " Massload Ban"))
+            ++m_state.raidBansUntold;
         if (!m_massJoinTimer.isActive())
             m_massJoinTimer.start();
         return;
@@ -117,20 +131,33 @@ void JoinModeration::OnMassJoinTick() {
     if (m_state.raidBansUntold > 0 && log)
         log(LogColour::Orange, QStringLiteral("Mass join goes on: banning %1 more users (queued).").arg(m_state.raidBansUntold));
     m_state.raidBansUntold = 0;
+    const QByteArray greeting = std::exchange(m_state.heldGreeting, {});
     if (m_state.massJoinCount >= 3) {
         m_state.raidGoesOn = true;
-        if (log)
-            log(LogColour::Orange, QStringLiteral("Mass join: banning %1 users (queued).").arg(m_state.massJoinCount));
         const QByteArray joined = m_state.massJoinNames;
+        QStringList named;
+        int banned = 0;
         qsizetype start = 0;
         while (start < joined.size()) {
             qsizetype end = joined.indexOf(LineEnd, start);
             if (end < 0)
                 end = joined.size();
-            if (end > start)
-                m_queue.QueueLine({OutputQueue::BanCommand, QByteArrayView(joined).sliced(start, end - start), " Massload Ban"});
+            const QByteArrayView name = QByteArrayView(joined).sliced(start, end - start);
+            if (!name.isEmpty() && m_queue.QueueBan(name, " Massload Ban") && ++banned <= MassJoinNamesTold)
+                named << DecodeBytes(name.toByteArray());
             start = end + qsizetype(sizeof(LineEnd) - 1);
         }
+        if (log && banned > 0)
+            log(LogColour::Orange,
+                QStringLiteral("Mass join: banning %1 users (queued): %2%3.")
+                    .arg(banned)
+                    .arg(named.join(QStringLiteral(", ")))
+                    .arg(banned > MassJoinNamesTold
+                             ? QStringLiteral(" and %1 more").arg(banned - MassJoinNamesTold)
+                             : QString()));
+    } else if (!greeting.isEmpty()) {
+        m_state.lastGreetingAt = m_state.clock.elapsed();
+        m_queue.QueueLine(greeting);
     }
     m_state.massJoinCount = 0;
     m_state.massJoinNames.clear();

@@ -19,8 +19,9 @@ struct ModerationSwitches;
 
 // The join rules of one slot. A user who joins is counted for the mass-join check, then the first
 // rule that matches bans the user, or the user is let in (the roster, the last joined) and may be
-// greeted. Once a mass join was banned, joins that follow each other within a second are banned
-// too, until a second passes without one.
+// greeted, once the counting window of the join has closed without a mass join. Once a mass join
+// was banned, joins that follow each other within a second are banned too, until a second passes
+// without one.
 class JoinModeration {
 public:
     struct Lists {

@@ -29,8 +29,10 @@ struct ModerationState {
     qint64 lastJoinAt = -1;
     int raidBansUntold = 0; // banned since the log last said how many
 
-    // The last greeting, in ms of clock.
+    // The last greeting, in ms of clock, and one that waits for the counting window of its join to
+    // close without a mass join.
     qint64 lastGreetingAt = -1;
+    QByteArray heldGreeting;
 
     // When each speaker's "?trigger" was last answered (folded name, ms of clock).
     QHash<QByteArray, qint64> triggerAnswers;

@@ -1,8 +1,7 @@
 #include "bot/moderation/OutputQueue.h"
 
+#include "bot/lists/FoldedName.h"
 #include "client/BNCS.h"
-
-#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +20,12 @@ QByteArrayView TextOf(const auto& line) { return QByteArrayView(line.text, line.
 OutputQueue::OutputQueue(QTimer& timer, BNCS& client, QObject* parent)
     : QObject(parent), m_timer(timer), m_client(client) {
     connect(&m_timer, &QTimer::timeout, this, &OutputQueue::Tick);
+    m_skipReport.setSingleShot(true);
+    m_skipReport.setInterval(1000);
+    connect(&m_skipReport, &QTimer::timeout, this, [this] {
+        if (m_skippedBans > 0)
+            emit BansSkipped(std::exchange(m_skippedBans, 0));
+    });
 }
 
 int OutputQueue::Pace(qsizetype lines) {
@@ -67,9 +72,35 @@ void OutputQueue::IndexBans(QByteArrayView text, quint64 seq, bool add) {
     }
 }
 
-void OutputQueue::QueueLine(QByteArrayView line) { QueueLine({line}); }
+bool OutputQueue::QueueLine(QByteArrayView line) {
+    return QueueLine({line});
+}
 
-void OutputQueue::QueueLine(std::initializer_list<QByteArrayView> parts) {
+bool OutputQueue::QueueBan(QByteArrayView name, QByteArrayView reason) {
+    const FoldedName folded(name);
+    if (m_waitingBans.contains(folded.Key())) {
+        if (m_skippedBans++ == 0 && !m_skipReport.isActive())
+            m_skipReport.start();
+        return false;
+    }
+    if (!QueueLine({BanCommand, name, reason}))
+        return false;
+    m_lines.back().waitingBan = true;
+    // A copy of its own: the folded name lives in the stack.
+    const QByteArray& key = folded.Key().bytes;
+    m_waitingBans.insert(NameKey{QByteArray(key.constData(), key.size())});
+    return true;
+}
+
+void OutputQueue::ForgetWaitingBan(const Line& line) {
+    if (!line.waitingBan)
+        return;
+    const QByteArrayView text = TextOf(line).sliced(BanCommand.size());
+    const qsizetype space = text.indexOf(' ');
+    m_waitingBans.remove(FoldedName(space < 0 ? text : text.first(space)).Key());
+}
+
+bool OutputQueue::QueueLine(std::initializer_list<QByteArrayView> parts) {
     qsizetype size = 0;
     for (QByteArrayView part : parts)
         size += part.size();
@@ -80,7 +111,7 @@ void OutputQueue::QueueLine(std::initializer_list<QByteArrayView> parts) {
             emit Full(tooManyLines ? QStringLiteral("%1 lines").arg(MaxLines)
                                    : QStringLiteral("%1 MiB").arg(MaxBytes / (1024 * 1024)));
         }
-        return;
+        return false;
     }
     char* at = Store(size);
     m_lines.push_back({at, qint32(size)});
@@ -98,6 +129,7 @@ void OutputQueue::QueueLine(std::initializer_list<QByteArrayView> parts) {
         m_timer.setInterval(m_pace);
         m_timer.start();
     }
+    return true;
 }
 
 char* OutputQueue::Store(qsizetype size) {
@@ -125,6 +157,7 @@ void OutputQueue::Clear() {
     m_lines.clear();
     m_blocks.clear();
     m_bans.clear();
+    m_waitingBans.clear();
     m_prunedBytes = 0;
     m_indexedEnd = 0;
     m_frontSeq = 0;
@@ -157,6 +190,7 @@ void OutputQueue::PopFront() {
     if (front.queued) {
         if (m_frontSeq < m_indexedEnd)
             IndexBans(TextOf(front), m_frontSeq, false);
+        ForgetWaitingBan(front);
         --m_count;
         m_bytes -= front.size;
     } else {
@@ -192,6 +226,7 @@ void OutputQueue::PruneBans(const QByteArray& name) {
             continue;
         // Its other names leave the index with it.
         IndexBans(TextOf(line), seq, false);
+        ForgetWaitingBan(line);
         line.queued = false;
         --m_count;
         m_bytes -= line.size;
@@ -213,7 +248,7 @@ void OutputQueue::Compact() {
         char* at = Store(line.size);
         if (line.size > 0)
             std::memcpy(at, line.text, size_t(line.size));
-        m_lines.push_back({at, line.size});
+        m_lines.push_back({at, line.size, true, line.waitingBan});
     }
     m_prunedBytes = 0;
     // The lines are numbered anew from the front: the index is built again at the next notice.

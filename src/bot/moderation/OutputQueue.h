@@ -1,9 +1,13 @@
 #pragma once
 
+#include "bot/lists/NameKey.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QObject>
+#include <QSet>
+#include <QTimer>
 
 #include <deque>
 #include <initializer_list>
@@ -11,7 +15,6 @@
 #include <memory>
 
 class BNCS;
-class QTimer;
 
 // A slot's output queue: lines are added at any rate and the slot's timer sends one a tick
 // through the client, at the pace that the backlog set when the last line was added. Lines survive
@@ -34,9 +37,14 @@ public:
     OutputQueue(QTimer& timer, BNCS& client, QObject* parent = nullptr);
 
     // QueueLine: adds the line at the end, sets the pace for the new length and starts the timer.
-    void QueueLine(QByteArrayView line);
+    // False when the queue is full.
+    bool QueueLine(QByteArrayView line);
     // The same for a line put together from its parts, without a copy of the whole first.
-    void QueueLine(std::initializer_list<QByteArrayView> parts);
+    bool QueueLine(std::initializer_list<QByteArrayView> parts);
+    // The automatic rules' ban: "/ban " + name + reason, unless a ban that this queued for the same
+    // name (ASCII letter case ignored) still waits. A user who floods in again and again while the
+    // bot cannot ban is queued once, not once a cycle. False when nothing was queued.
+    bool QueueBan(QByteArrayView name, QByteArrayView reason);
     // Drops every line and stops the timer.
     void Clear();
     // Drops every line that contains "/ban " followed by the name, without regard to ASCII letter
@@ -51,6 +59,8 @@ public:
     qsizetype bytes() const { return m_bytes; }
     // Entries of the ban index, for tests.
     qsizetype IndexedBans() const { return qsizetype(m_bans.size()); }
+    // Bans of QueueBan still waiting, for tests.
+    qsizetype WaitingBans() const { return m_waitingBans.size(); }
     // Bytes held for the text of lines, queued or pruned, for tests.
     qsizetype StoredBytes() const;
     bool isEmpty() const { return m_count == 0; }
@@ -63,12 +73,16 @@ signals:
     // A line was dropped because the queue is full ("100000 lines", "16 MiB"); said once until the
     // queue empties.
     void Full(const QString& limit);
+    // Bans that QueueBan left out since the last report, because they already waited: told a
+    // second after the first, then at most once a second while it goes on.
+    void BansSkipped(int count);
 
-private:
+  private:
     struct Line {
         const char* text; // in a block
         qint32 size;
         bool queued = true; // false once pruned; removed when it reaches the front
+        bool waitingBan = false; // a ban of QueueBan, its name in m_waitingBans while queued
     };
     // The text of the lines, one after another: a flood's thousands of lines cost an allocation a
     // block, not one a line. A block is given back once all its lines have left the front.
@@ -92,6 +106,8 @@ private:
     void DropPrunedFront();
     // Moves the queued lines to new blocks and forgets the pruned ones.
     void Compact();
+    // A line of QueueBan leaves the queue: its name no longer waits.
+    void ForgetWaitingBan(const Line& line);
 
     QTimer& m_timer;
     BNCS& m_client;
@@ -108,4 +124,8 @@ private:
     // flood of joins adds lines far faster than notices come, often with none at all.
     std::multimap<QByteArray, quint64> m_bans;
     quint64 m_indexedEnd = 0; // lines numbered below this are in m_bans
+    // The folded names of QueueBan's lines still queued: a join or a leave asks it at once.
+    QSet<NameKey> m_waitingBans;
+    int m_skippedBans = 0; // not yet told
+    QTimer m_skipReport;
 };

@@ -64,8 +64,7 @@ void TalkModeration::OnLeave(const QByteArray& user, const std::function<bool()>
         return;
     }
     if (user == m_state.lastJoined && user == m_state.lastSpeaker && floodBanOn() && !m_lists.safelist.Contains(user)) {
-        m_queue.QueueLine({OutputQueue::BanCommand, user, " Flood Ban"});
-        if (log)
+        if (m_queue.QueueBan(user, " Flood Ban") && log)
             log(LogColour::Orange, QStringLiteral("Flood ban: banning %1 (queued).").arg(DecodeBytes(user)));
     }
 }

@@ -71,6 +71,10 @@ function showSummary() {
   $('channel').textContent = p.channel || '-';
   $('users').textContent = String(p.users);
   $('queue').textContent = String(p.queue);
+  // Connect while the bot is off (or stopped by an error), Disconnect while it is on or on its way.
+  $('connect').disabled = ['connecting', 'loggedon', 'inchannel'].includes(p.state);
+  // Stopped by an error, a bot may still be about to try again: Disconnect ends that too.
+  $('disconnect').disabled = p.state === 'offline';
   if (p.rosterChanges !== state.rosterChanges) {
     state.rosterChanges = p.rosterChanges;
     loadRoster();
@@ -147,7 +151,8 @@ async function loadRoster() {
       td.textContent = value;
       tr.appendChild(td);
     }
-    if (flags & 0x02) tr.firstChild.className = 'op';
+    // Operators of every kind: the server's administrators, the channel's, an account's.
+    if (flags & 0x0B) tr.firstChild.className = 'op';
     body.appendChild(tr);
   }
 }
