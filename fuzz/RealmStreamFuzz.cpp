@@ -1,22 +1,21 @@
-// A whole realm stream into a real client: the realm's framing, dispatch and handlers. What the
+// A whole realm stream into a real realm client: its framing, dispatch and handlers. What the
 // client reports must not depend on how the stream was cut into reads.
 #include "FuzzSupport.h"
 
-#include "client/BNCS.h"
+#include "client/RealmClient.h"
 
 #include <QStringList>
 
 namespace {
 
-class FedClient : public BNCS {
+class FedClient : public RealmClient {
 public:
-    using BNCS::ReceiveRealmData;
+    using RealmClient::ReceiveData;
 };
 
 // The events that the stream raises, up to the first error.
 QStringList Events(const QByteArray& stream, qsizetype readSize) {
     FedClient client;
-    client.CharacterName = "Hero";
     QStringList events;
     bool failed = false;
     auto note = [&](const QString& what) {
@@ -24,17 +23,18 @@ QStringList Events(const QByteArray& stream, qsizetype readSize) {
             events.append(what);
     };
     auto hex = [](const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex()); };
-    QObject::connect(&client, &BNCS::MCPSocketError, [&](qint16, const QString& why) {
+    QObject::connect(&client, &RealmClient::SocketError, [&](qint16, const QString& why) {
         note(QStringLiteral("error ") + why);
         failed = true;
     });
-    QObject::connect(&client, &BNCS::RequestingCharacters, [&] { note(QStringLiteral("requesting")); });
-    QObject::connect(&client, &BNCS::ShowChars, [&](const QByteArray& name) { note(QStringLiteral("char ") + hex(name)); });
-    QObject::connect(&client, &BNCS::CharacterCreateSuccess, [&] { note(QStringLiteral("created")); });
-    QObject::connect(&client, &BNCS::CharacterCreateFailure, [&](const QByteArray& why) { note(QStringLiteral("not created ") + hex(why)); });
-    QObject::connect(&client, &BNCS::CharacterLogin, [&](const QByteArray& result) { note(QStringLiteral("login ") + hex(result)); });
+    QObject::connect(&client, &RealmClient::RequestingCharacters, [&] { note(QStringLiteral("requesting")); });
+    QObject::connect(&client, &RealmClient::CharacterListed, [&](const QByteArray& name) { note(QStringLiteral("char ") + hex(name)); });
+    QObject::connect(&client, &RealmClient::CharacterCreated, [&] { note(QStringLiteral("created")); });
+    QObject::connect(&client, &RealmClient::CharacterCreationFailed, [&](const QByteArray& why) { note(QStringLiteral("not created ") + hex(why)); });
+    QObject::connect(&client, &RealmClient::CharacterLoggedOn, [&] { note(QStringLiteral("logged on")); });
+    QObject::connect(&client, &RealmClient::CharacterLogonFailed, [&](const QByteArray& why) { note(QStringLiteral("login failed ") + hex(why)); });
     for (qsizetype at = 0; at < stream.size(); at += readSize)
-        client.ReceiveRealmData(stream.mid(at, readSize));
+        client.ReceiveData(stream.mid(at, readSize));
     return events;
 }
 

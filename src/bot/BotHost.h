@@ -4,25 +4,31 @@
 #include "bot/log/LocalClock.h"
 #include "bot/moderation/ModerationSwitches.h"
 #include "bot/SlotSelection.h"
-#include "bot/SlotStatus.h"
 #include "client/PendingClanInvitation.h"
-#include "profiles/SettingsCache.h"
+#include "profiles/ListFile.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTime>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class BotSlot;
+class ChannelGuard;
+class LogonScheduler;
+class ReconnectSupervisor;
+class SettingsLook;
+class SlotEventLog;
+class SlotStatusKeeper;
+class SlotTimers;
 
 // Owns the bot slots (slot 0 is the start-up log, slots 1..N the loaded profiles, in tab order),
-// routes every client event to its handler with the slot number, and holds what is program-wide:
-// the pending clan invitation and the slot that received it. Windows only show this state and turn
+// the selection that every window follows, and the parts that act for every slot: its events go,
+// in this order, to the channel's guard (roster and rules), the log's wording, the logon scheduler,
+// the reconnect supervisor, the timers and the status keeper. Holds what is program-wide: the
+// pending clan invitation and the slot that received it. Windows only show this state and turn
 // clicks into calls; they learn what happened through the signals.
 class BotHost : public QObject {
     Q_OBJECT
@@ -40,7 +46,7 @@ public:
     // The tab caption of a slot: its profile's name.
     QString ProfileName(int slot) const;
     // Loaded profiles whose bot is in a channel now.
-    int SlotsInChannel() const { return m_inChannel; }
+    int SlotsInChannel() const;
     // Adds the slot for a profile at the end; the caller then loads the profile into it. The first
     // profile's slot becomes the selected one.
     int AppendSlot(const QString& profileName);
@@ -51,21 +57,21 @@ public:
     void SelectSlot(int slot);
 
     void WriteLog(int slot, const QList<LogPiece>& pieces);
-    // One line of a slot's log in one colour, opened by the slot's "(n) ": with several bots, every
-    // line says which one wrote it.
+    // One line of a slot's log in one colour, opened by the slot's "(n) ".
     void LogLine(int slot, LogRgb colour, const QString& text);
-    // "(n) ", made once a slot: a flood's talk is a line each.
-    static const QString& Prefix(int slot);
     // Every reply, command-issued kick or ban, join-time ban and flood ban goes out this way.
     void QueueLine(int slot, const QByteArray& line);
+    // Writes a list of the slot's profile over its file (fileName of ListFileName), or over the same
+    // file of a profile bound to it; false, and a red line in the slot's log, when it cannot.
+    bool SaveList(int slot, const char* fileName, const TextList& lines, const QString& boundProfile = {});
 
-    // The slot's settings file.
+    // The slot's settings file, its switches as they stand for the event being handled (see
+    // SettingsLook), and its settings read again into its client: false, reported with
+    // ProfileLoadFailed, when a value cannot be used.
     QString SettingsPath(int slot) const;
-    // The switches of the slot's settings file as they stand for the event being handled. The file
-    // is looked at once for each read from the slot's connection (the events of one read arrived
-    // together) and again after each settings write of this program, so a hand edit counts from
-    // the next read on; it is parsed again only when it changed.
     const ModerationSwitches& Switches(int slot);
+    bool ReadSettings(int slot);
+    SettingsLook& Settings() { return *m_settings; }
 
     // The talk-time handler found a command line: the command processor takes it from here.
     void EnterCommand(int slot, const QByteArray& speaker, const QByteArray& line) {
@@ -85,17 +91,9 @@ public:
     // The "quit" command: the same shutdown as closing the main window.
     void RequestQuit() { emit QuitRequested(); }
 
-    // A server with a short queue of connections to accept lets hundreds that come at once hang:
-    // this many logons are under way at a time.
-    static constexpr int MaxLogonsInFlight = 8;
-    // A profile's settings file, changed by another program, counts from the first of the server's
-    // reads this long after the last look at it; the program's own writes count at once.
-    static constexpr qint64 SettingsLookMs = 500;
-
     // Connects a slot at the operator's word (menu or command), its settings read again first when
     // asked; a pending try again is dropped and the waits start over.
     void ConnectSlot(int slot, bool readSettings);
-
     // Ends a slot's connection at the operator's word: no try again follows.
     void DisconnectSlot(int slot);
 
@@ -110,23 +108,14 @@ public:
     // Answers the pending invitation through the bot that received it.
     void AnswerInvitation(bool accept);
 
-    // Profile loading reports through these. A failure is also a red line in the slot's log.
-    void ReportLoadFailure(int slot, const QString& reason);
-    void ReportSettingsRead(int slot) { emit ProfileSettingsRead(slot); }
+    // Profile loading could not use a profile.
+    void ReportLoadFailure(int slot, const QString& reason) { emit ProfileLoadFailed(slot, reason); }
 
     // The server says a user was banned: that user's queued bans are dropped from every slot.
     void PruneBans(const QByteArray& message);
 
-    // Temporary bans: while the bot is in its home channel the timer is set for the next end and
-    // ended bans are lifted ("/unban" through the queue); elsewhere the timer rests, and arriving
-    // home lifts every ban that ended meanwhile.
-    void ScheduleTempBans(int slot);
-    void LiftEndedTempBans(int slot);
-    // Writes the slot's "TempBans.txt"; false (and a red line) when it cannot.
-    bool SaveTempBans(int slot);
-    // The announcement's timer, as the profile's "Announce" and "Announce Every" stand now; it
-    // runs only while the bot is logged on.
-    void ScheduleAnnouncement(int slot);
+    // The temporary bans' and announcements' timers.
+    SlotTimers& Timers() { return *m_timers; }
 
 signals:
     void SlotAdded(int slot);
@@ -149,43 +138,20 @@ signals:
     void QuitRequested();
 
 private:
-    void Route(BotSlot* slot);
-    void RouteReconnect(BotSlot* slot);
-    void RouteLogon(BotSlot* slot);
-    void RouteStatus(BotSlot* slot);
-    void SetStatus(BotSlot* slot, const SlotStatus& status);
-    void OnConnectionLost(BotSlot* slot);
-    // Connects the slot's client once fewer than MaxLogonsInFlight bots are logging on, else queues
-    // it; EndLogon (answered, refused or lost) lets the next one go.
-    void StartLogon(BotSlot* slot);
-    void EndLogon(BotSlot* slot);
-    void StopRetrying(BotSlot* slot, const QString& why);
-    // Whether the slot's profile has its "Reconnect" switch on, read at this moment.
-    bool ReconnectOn(int slot);
-
     QString m_programFolder;
     std::vector<std::unique_ptr<BotSlot>> m_slots;
     std::vector<QString> m_profileNames;
-    struct SlotSwitches {
-        QString path;
-        ModerationSwitches switches;
-        quint64 version = 0; // of the parse they were drawn from
-        // When the file was last looked at: the connection's reads, the program's settings
-        // writes and the host's clock at that moment.
-        quint64 reads = 0;
-        quint64 writes = 0;
-        qint64 lookedAt = 0;
-        bool looked = false;
-    };
-    std::vector<SlotSwitches> m_switches;
-    QElapsedTimer m_clock;
     LocalClock m_localClock;
     SlotSelection m_selection;
-    SettingsCache m_settings;
     PendingClanInvitation m_invitation;
     int m_invitationSlot = 0;
-    int m_inChannel = 0; // slots whose status is InChannel
     CommandCheck m_commandCheck;
-    std::deque<BotSlot*> m_waitingLogons;
-    int m_logonsInFlight = 0;
+
+    std::unique_ptr<SettingsLook> m_settings;
+    std::unique_ptr<ChannelGuard> m_guard;
+    std::unique_ptr<SlotEventLog> m_eventLog;
+    std::unique_ptr<LogonScheduler> m_logons;
+    std::unique_ptr<ReconnectSupervisor> m_reconnects;
+    std::unique_ptr<SlotTimers> m_timers;
+    std::unique_ptr<SlotStatusKeeper> m_status;
 };

@@ -9,6 +9,7 @@
 #include "bot/moderation/OutputQueue.h"
 #include "bot/moderation/TalkModeration.h"
 #include "bot/Reconnect.h"
+#include "bot/SlotEvents.h"
 #include "bot/SlotStatus.h"
 #include "bot/channel/Roster.h"
 #include "client/BNCS.h"
@@ -43,6 +44,8 @@ public:
     std::unique_ptr<QLockFile> profileLock;
 
     BNCS bncs;
+    // Where its client's events go, in order (see SlotEvents).
+    SlotEvents events{*this, bncs};
     QTimer queueTimer; // sends the output queue, one line a tick
     OutputQueue outputQueue{queueTimer, bncs};
     ActivityLog activityLog;

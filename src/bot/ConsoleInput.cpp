@@ -29,12 +29,8 @@ bool ConsoleEnter(BotHost& host, int slotIndex, const QString& typed) {
     if (lower.startsWith(QLatin1String("/master "))) {
         const QByteArray name = EncodeTyped(QString(lower).remove(QLatin1String("/master ")));
         slot->userDatabase.Append(name + " 100");
-        QString error;
-        if (!SaveList(ProfileFile(host.ProgramFolder(), host.ProfileName(slotIndex), ListFileName::Database),
-                      slot->userDatabase.Entries(), &error)) {
-            host.LogLine(slotIndex, Red, error);
+        if (!host.SaveList(slotIndex, ListFileName::Database, slot->userDatabase.Entries()))
             return true;
-        }
         host.LogLine(slotIndex, Green, QStringLiteral("Added a Master to the database!"));
         return true;
     }

@@ -2,8 +2,8 @@
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
-#include "bot/SettingValues.h"
-#include "bot/text/Numbers.h"
+#include "bot/SettingsLook.h"
+#include "bot/SlotTimers.h"
 #include "profiles/IniFile.h"
 #include "profiles/ListFile.h"
 #include "profiles/ProfileName.h"
@@ -16,19 +16,6 @@
 using namespace LogColour;
 
 namespace {
-
-// Copies the "Login" settings into the slot's client, and the trigger.
-void ReadSettings(BotSlot& slot, const QString& settings) {
-    BNCS& client = slot.bncs;
-    client.Username = ReadIniValue("Login", "Username", settings);
-    client.Password = ReadIniValue("Login", "Password", settings);
-    client.Server = ReadIniValue("Login", "Server", settings);
-    client.Product = ReadIniValue("Login", "Product", settings).toUpper();
-    client.Channel = ReadIniValue("Login", "Channel", settings);
-    client.Verbyte = ReadIniValue("Login", "Verbyte", settings);
-    client.PingType = "Normal";
-    slot.moderation.trigger = ReadIniValue("Settings", "Trigger", settings);
-}
 
 // Holds the profile's lock file for as long as the program runs, or says who holds it. A lock left
 // by a process that is gone is taken over.
@@ -59,8 +46,7 @@ bool LoadProfile(BotHost& host, int slotIndex, const QString& profileName, bool 
     BotSlot* slot = host.Slot(slotIndex);
     QString reason;
     if (!slot || slotIndex == 0 || !IsValidProfileName(profileName, &reason)) {
-        host.ReportLoadFailure(slotIndex,
-                               reason.isEmpty() ? QStringLiteral("There is no such slot.") : reason);
+        host.ReportLoadFailure(slotIndex, reason.isEmpty() ? QStringLiteral("There is no such slot.") : reason);
         return false;
     }
     if (newSlot) {
@@ -69,22 +55,7 @@ bool LoadProfile(BotHost& host, int slotIndex, const QString& profileName, bool 
         host.WriteLog(slotIndex, {{DarkGreen, QString()}});
         LoadLists(host, slotIndex);
     }
-    const QString settings = SettingsFile(host.ProgramFolder(), profileName);
-    ReadSettings(*slot, settings);
-    // Also the realm password, which a profile may set for realms that want another one.
-    const QByteArray realmPassword = ReadIniValue("Login", "Realm Password", settings);
-    slot->bncs.RealmPassword = realmPassword.isEmpty() ? BNCS::DefaultRealmPassword : realmPassword;
-
-    const QByteArray queueWait = ReadIniValue("Settings", "Queue Wait", settings);
-    if (const QString problem = SettingValueProblem(*FindSettingsKey("Settings/Queue Wait"), queueWait);
-        !problem.isEmpty()) {
-        host.ReportLoadFailure(slotIndex, problem);
-        return false;
-    }
-    if (!queueWait.isEmpty())
-        slot->outputQueue.SetWait(int(*RoundedNumber(queueWait)));
-    host.ReportSettingsRead(slotIndex);
-    return true;
+    return host.ReadSettings(slotIndex);
 }
 
 void LoadLists(BotHost& host, int slotIndex) {
@@ -108,7 +79,7 @@ void LoadLists(BotHost& host, int slotIndex) {
                                             .arg(slotIndex)
                                             .arg(QLatin1String(ListFileName::TempBans))
                                             .arg(skipped)}});
-    host.ScheduleTempBans(slotIndex);
+    host.Timers().ScheduleTempBans(*slot);
 }
 
 int LoadNewProfile(BotHost& host, const QString& typedName, QString* error) {
@@ -146,7 +117,7 @@ void SaveProfileSetup(BotHost& host, int slotIndex, const QString& profileName, 
     WriteIniValue("Login", "Product", fields.Product, settings);
     WriteIniValue("Login", "Channel", fields.Channel, settings);
     WriteIniValue("Login", "Verbyte", fields.Verbyte, settings);
-    ReadSettings(*slot, settings);
+    host.Settings().ReadLogon(*slot);
 }
 
 SetupFields CurrentSetup(const BotHost& host, int slotIndex) {

@@ -1,5 +1,7 @@
 #include "bot/SlotStatus.h"
 
+#include "bot/text/TextCodec.h"
+
 QString SlotStatus::Text() const {
     switch (state) {
     case SlotState::Offline: return QStringLiteral("Offline");
@@ -9,4 +11,9 @@ QString SlotStatus::Text() const {
     case SlotState::Error: return QStringLiteral("Error: ") + error;
     }
     return {};
+}
+
+QString AccountClosedText(const QByteArray& reason) {
+    return reason.isEmpty() ? QStringLiteral("This account is closed.")
+                            : QStringLiteral("This account is closed: ") + DecodeBytes(reason);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Where a slot's bot stands. Kept by the host from its client's events, so that every front end
@@ -23,3 +24,6 @@ struct SlotStatus {
 
     bool operator==(const SlotStatus&) const = default;
 };
+
+// The words for a closed account, as the log and the status say them.
+QString AccountClosedText(const QByteArray& reason);

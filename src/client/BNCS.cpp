@@ -1,7 +1,8 @@
 #include "client/BNCS.h"
 
+#include "client/RealmClient.h"
+#include "client/Sockets.h"
 #include "client/War3Logon.h"
-#include "packet/Conversions.h"
 #include "packet/FrameCutter.h"
 
 #include <QHostAddress>
@@ -12,17 +13,6 @@ namespace {
 
 constexpr quint16 ChatPort = 6112;
 constexpr int Socks4ReplySize = 8;
-// How long a closing socket may take to flush what was written before it is cut off.
-constexpr int CloseGraceMs = 5000;
-// Bytes written but not yet taken by the server. A server that stops reading would otherwise make
-// every keep-alive echo and line of text pile up without end.
-constexpr qint64 MaxUnsentBytes = 1 << 20;
-
-QString UnsentText() {
-    return QStringLiteral("The server stopped taking what was sent to it (%1 bytes waiting); the connection "
-                          "was closed.")
-        .arg(MaxUnsentBytes);
-}
 
 // "host" or "host:port" as the connection's host and port; nothing when the port is not a port.
 bool SplitServer(const QByteArray& server, QString* host, quint16* port) {
@@ -41,21 +31,6 @@ bool SplitServer(const QByteArray& server, QString* host, quint16* port) {
     return true;
 }
 
-// Lets a socket that we no longer listen to finish its writes, then frees it.
-void Retire(QTcpSocket* socket) {
-    socket->disconnect();
-    QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-    socket->disconnectFromHost();
-    if (socket->state() == QAbstractSocket::UnconnectedState) {
-        socket->deleteLater();
-        return;
-    }
-    QTimer::singleShot(CloseGraceMs, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
-}
-
 } // namespace
 
 const QByteArray BNCS::DefaultRealmPassword = QByteArrayLiteral("password");
@@ -67,10 +42,7 @@ BNCS::BNCS(QObject* parent)
               if (ChatConnected())
                   WriteChat(frame);
           },
-          [this](const QByteArray& frame) {
-              if (RealmConnected())
-                  WriteRealm(frame);
-          },
+          {}, // realm frames: the realm client has a builder of its own
           [this](const QByteArray& bytes) {
               if (m_chatSocket)
                   WriteChat(bytes);
@@ -78,11 +50,13 @@ BNCS::BNCS(QObject* parent)
     auto* provider = new War3LogonProvider(this);
     m_ownProvider = provider;
     SetLogonProofProvider(provider);
+    m_realm = new RealmClient(this);
+    ForwardRealmReports();
 }
 
 BNCS::~BNCS() {
     CloseChat();
-    CloseRealm();
+    m_realm->Close();
 }
 
 void BNCS::SetLogonProofProvider(LogonProofProvider* provider) {
@@ -109,13 +83,9 @@ bool BNCS::ChatConnected() const {
     return m_chatSocket && m_chatSocket->state() == QAbstractSocket::ConnectedState;
 }
 
-bool BNCS::RealmConnected() const {
-    return m_realmSocket && m_realmSocket->state() == QAbstractSocket::ConnectedState;
-}
-
 void BNCS::Connect() {
     CloseChat();
-    CloseRealm();
+    m_realm->Close();
     emit Connecting();
 
     QString host;
@@ -151,7 +121,7 @@ void BNCS::Connect() {
 
 void BNCS::Disconnect() {
     CloseChat();
-    CloseRealm();
+    m_realm->Close();
     emit Disconnected();
 }
 
@@ -166,29 +136,9 @@ void BNCS::CloseChat() {
     m_chatSocket = nullptr;
 }
 
-void BNCS::CloseRealm() {
-    if (!m_realmSocket)
-        return;
-    ++m_realmConnection;
-    Retire(m_realmSocket);
-    m_realmSocket = nullptr;
-}
-
 void BNCS::WriteChat(const QByteArray& bytes) {
-    if (m_chatSocket->bytesToWrite() + bytes.size() > MaxUnsentBytes) {
+    if (!WriteWithinCap(m_chatSocket, bytes))
         FailChat(UnsentText());
-        return;
-    }
-    m_chatSocket->write(bytes);
-}
-
-void BNCS::WriteRealm(const QByteArray& bytes) {
-    if (m_realmSocket->bytesToWrite() + bytes.size() > MaxUnsentBytes) {
-        CloseRealm();
-        emit MCPSocketError(-1, UnsentText());
-        return;
-    }
-    m_realmSocket->write(bytes);
 }
 
 void BNCS::FailChat(const QString& description) {
@@ -219,7 +169,7 @@ void BNCS::OnChatClosed() {
     if (connection != m_connection)
         return;
     CloseChat();
-    CloseRealm();
+    m_realm->Close();
     emit Disconnected();
 }
 
@@ -314,7 +264,7 @@ void BNCS::HandleSocks4Reply(const QByteArray& data) {
             "Request failed because client's identd could not confirm the user ID string in the request!",
         };
         CloseChat();
-        CloseRealm();
+        m_realm->Close();
         emit SOCKS4Response(QByteArray(texts[status - 91]));
         return;
     }
@@ -346,25 +296,25 @@ void BNCS::Dispatch(QByteArrayView frame) {
     const auto id = quint8(frame.at(1));
     // The message of a flood, read straight from the receive buffer; the others are rare and
     // get a copy of their own.
-    if (id == 0x0F)
-        return Handle0x0F(ReadChatEvent(frame));
+    if (id == ChatId::ChatEvent)
+        return HandleChatEvent(ReadChatEvent(frame));
     const QByteArray message = frame.toByteArray();
     switch (id) {
-    case 0x25: Handle0x25(message); break;
-    case 0x26: Handle0x26(message); break;
-    case 0x31: Handle0x31(message); break;
-    case 0x3A: Handle0x3A(message); break;
-    case 0x3D: Handle0x3D(message); break;
-    case 0x3E: Handle0x3E(message); break;
-    case 0x40: Handle0x40(message); break;
-    case 0x50: Handle0x50(message); break;
-    case 0x53: Handle0x53(message); break;
-    case 0x54: Handle0x54(message); break;
-    case 0x59: Handle0x59(message); break;
-    case 0x65: Handle0x65(message); break;
-    case 0x77: Handle0x77(message); break;
-    case 0x79: Handle0x79(message); break;
-    case 0x0A: UniqueName = ReadUniqueName(message); break;
+    case ChatId::KeepAlive: HandleKeepAlive(message); break;
+    case ChatId::ReadProfile: HandleProfile(message); break;
+    case ChatId::PasswordChange: HandlePasswordChangeResult(message); break;
+    case ChatId::AccountLogon: HandleAccountLogonResult(message); break;
+    case ChatId::AccountCreation: HandleAccountCreationResult(message); break;
+    case ChatId::RealmLogon: HandleRealmLogonResult(message); break;
+    case ChatId::RealmList: HandleRealmList(message); break;
+    case ChatId::Announcement: HandleAnnouncementReply(message); break;
+    case ChatId::KeyExchangeLogon: HandleKeyExchangeLogonReply(message); break;
+    case ChatId::KeyExchangeProof: HandleKeyExchangeProofResult(message); break;
+    case ChatId::EmailRegistration: HandleEmailRequest(message); break;
+    case ChatId::FriendsList: HandleFriendsList(message); break;
+    case ChatId::ClanInvite: HandleClanInviteResult(message); break;
+    case ChatId::ClanInvitation: HandleClanInvitation(message); break;
+    case ChatId::EnterChat: UniqueName = ReadUniqueName(message); break;
     default: break; // everything unknown: nothing to do
     }
 }

@@ -14,9 +14,11 @@
 
 class QTcpSocket;
 class LogonProofProvider;
+class RealmClient;
 
 // The chat-service client of one bot: connection (directly or through a SOCKS4 proxy), framing,
-// logon, keep-alive, chat events, outgoing text, account services, clan invitations and the realm.
+// logon, keep-alive, chat events, outgoing text, account services, clan invitations, and the realm
+// logon, after which it drives the realm connection (a RealmClient) and reports what that does.
 // Properties are plain fields that the host reads and writes; every outcome is one of the signals.
 class BNCS : public QObject {
     Q_OBJECT
@@ -53,7 +55,6 @@ public:
     void Connect();
     void Disconnect();
     void SendText(const QByteArray& text);
-    QByteArray StrH(const QByteArray& bytes) const;
     // Connected and logged on: what is sent now reaches the server as the account.
     bool IsLoggedOn() const { return IsOnline && m_loggedOn; }
     // Diablo II and its expansion: their accounts log on to realms and are addressed as "*name".
@@ -134,11 +135,13 @@ signals:
     void ClanRecvInvite(const QByteArray& inviter, const QByteArray& clanName);
 
 protected:
-    // Bytes received on the chat connection, and on the realm connection, as the sockets deliver them.
+    // Bytes received on the chat connection, as the socket delivers them.
     void ReceiveChatData(const QByteArray& data);
-    void ReceiveRealmData(const QByteArray& data);
 
 private:
+    // Each message handler is named for what it handles, with the message's id (ChatId in
+    // ChatMessages.h) beside it.
+
     // Connection and framing (BNCS.cpp).
     void OnChatConnected();
     void OnChatClosed();
@@ -149,14 +152,11 @@ private:
     void RunFraming();
     void Dispatch(QByteArrayView message);
     void CloseChat();
-    void CloseRealm();
     // Closes the chat connection and reports why, as a socket error.
     void FailChat(const QString& description);
-    // Write to a socket, or give the connection up when the server has stopped taking what it is sent.
+    // Write, or give the connection up when the server has stopped taking what it is sent.
     void WriteChat(const QByteArray& bytes);
-    void WriteRealm(const QByteArray& bytes);
     bool ChatConnected() const;
-    bool RealmConnected() const;
 
     // Logon and keep-alive (BNCSLogon.cpp).
     void StartLogon();
@@ -169,14 +169,14 @@ private:
     void OnClientKey(const QByteArray& clientKey);
     void OnClientProof(const QByteArray& clientProof);
     void OnProviderFailed(const QString& reason);
-    void Handle0x25(const QByteArray& message);
-    void Handle0x3A(const QByteArray& message);
-    void Handle0x50(const QByteArray& message);
-    void Handle0x53(const QByteArray& message);
-    void Handle0x54(const QByteArray& message);
+    void HandleKeepAlive(const QByteArray& message);              // 0x25
+    void HandleAccountLogonResult(const QByteArray& message);     // 0x3A
+    void HandleAnnouncementReply(const QByteArray& message);      // 0x50
+    void HandleKeyExchangeLogonReply(const QByteArray& message);  // 0x53
+    void HandleKeyExchangeProofResult(const QByteArray& message); // 0x54
 
     // Chat events (BNCSChat.cpp).
-    void Handle0x0F(const ChatEvent& event);
+    void HandleChatEvent(const ChatEvent& event); // 0x0F
 
     // Account services (BNCSAccount.cpp).
     struct PasswordChange {
@@ -184,33 +184,24 @@ private:
         QByteArray oldPassword;
         QByteArray newPassword;
     };
-    void Send0x31(const PasswordChange& change);
-    void Handle0x26(const QByteArray& message);
-    void Handle0x31(const QByteArray& message);
-    void Handle0x3D(const QByteArray& message);
-    void Handle0x59(const QByteArray& message);
-    void Handle0x65(const QByteArray& message);
+    void SendPasswordChange(const PasswordChange& change);        // 0x31
+    void HandleProfile(const QByteArray& message);                // 0x26
+    void HandlePasswordChangeResult(const QByteArray& message);   // 0x31
+    void HandleAccountCreationResult(const QByteArray& message);  // 0x3D
+    void HandleEmailRequest(const QByteArray& message);           // 0x59
+    void HandleFriendsList(const QByteArray& message);            // 0x65
 
     // Clan invitations (BNCSClan.cpp).
-    void Handle0x77(const QByteArray& message);
-    void Handle0x79(const QByteArray& message);
+    void HandleClanInviteResult(const QByteArray& message);       // 0x77
+    void HandleClanInvitation(const QByteArray& message);         // 0x79
 
-    // Realm (BNCSRealm.cpp).
-    void Handle0x3E(const QByteArray& message);
-    void Handle0x40(const QByteArray& message);
-    void OnRealmConnected();
-    void OnRealmClosed();
-    void OnRealmError(QAbstractSocket::SocketError error);
-    void OnRealmReadyRead();
-    void RunRealmFraming();
-    void DispatchRealm(const QByteArray& message);
-    void HandleRealm0x01(const QByteArray& message);
-    void HandleRealm0x02(const QByteArray& message);
-    void HandleRealm0x07(const QByteArray& message);
-    void HandleRealm0x19(const QByteArray& message);
+    // The realm logon on the chat connection, and the realm client's reports (BNCSRealm.cpp).
+    void ForwardRealmReports();
+    void HandleRealmLogonResult(const QByteArray& message);       // 0x3E
+    void HandleRealmList(const QByteArray& message);              // 0x40
 
     QTcpSocket* m_chatSocket = nullptr;
-    QTcpSocket* m_realmSocket = nullptr;
+    RealmClient* m_realm = nullptr;
     PacketBuilder m_out;
     QByteArray m_receiveBuffer;
     quint64 m_chatReads = 0;
@@ -239,12 +230,4 @@ private:
 
     PendingClanInvitation m_ownInvitation;
     PendingClanInvitation* m_invitation = &m_ownInvitation;
-
-    // Realm logon values and the realm's own receive buffer.
-    QByteArray m_realmBlock16;
-    QByteArray m_realmAddress;
-    QByteArray m_realmBlock48;
-    QByteArray m_realmUniqueName;
-    QByteArray m_realmReceiveBuffer;
-    quint64 m_realmConnection = 0;
 };

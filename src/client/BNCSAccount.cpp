@@ -11,14 +11,14 @@
 void BNCS::CreateAccount(const QByteArray& password, const QByteArray& username) {
     m_out.InsertNonNTString(HashData(password.toLower()));
     m_out.InsertNTString(username);
-    m_out.SendPacket(0x3D);
+    m_out.SendPacket(ChatId::AccountCreation);
 }
 
 void BNCS::ChangePassword(const QByteArray& username, const QByteArray& oldPassword,
                           const QByteArray& newPassword) {
     const PasswordChange change{username, oldPassword, newPassword};
     if (ChatConnected() && m_haveToken && !m_loggedOn) {
-        Send0x31(change);
+        SendPasswordChange(change);
         return;
     }
     // Logged on (or not connected): the change needs a connection of its own that has not logged on,
@@ -27,7 +27,7 @@ void BNCS::ChangePassword(const QByteArray& username, const QByteArray& oldPassw
     m_passwordChange = change;
 }
 
-void BNCS::Send0x31(const PasswordChange& change) {
+void BNCS::SendPasswordChange(const PasswordChange& change) {
     // The old password is proven the way the logon proves it; the new one goes as its plain hash,
     // which the service stores.
     m_out.InsertDWORD(0);
@@ -35,7 +35,7 @@ void BNCS::Send0x31(const PasswordChange& change) {
     m_out.InsertNonNTString(PasswordProof(change.oldPassword));
     m_out.InsertNonNTString(HashData(change.newPassword.toLower()));
     m_out.InsertNTString(change.username);
-    m_out.SendPacket(0x31);
+    m_out.SendPacket(ChatId::PasswordChange);
 }
 
 void BNCS::RegisterEmail(const QByteArray& email) {
@@ -45,7 +45,7 @@ void BNCS::RegisterEmail(const QByteArray& email) {
         return;
     }
     m_out.InsertNTString(email);
-    m_out.SendPacket(0x59);
+    m_out.SendPacket(ChatId::EmailRegistration);
     emit SetEmail(email);
 }
 
@@ -58,7 +58,7 @@ void BNCS::RequestProfile(const QByteArray& username) {
     m_out.InsertNTString(QByteArrayLiteral("profile\\age"));
     m_out.InsertNTString(QByteArrayLiteral("profile\\location"));
     m_out.InsertNTString(QByteArrayLiteral("profile\\Description"));
-    m_out.SendPacket(0x26);
+    m_out.SendPacket(ChatId::ReadProfile);
 }
 
 void BNCS::WriteProfile(const QByteArray& value1, const QByteArray& value2, const QByteArray& value3,
@@ -74,17 +74,17 @@ void BNCS::WriteProfile(const QByteArray& value1, const QByteArray& value2, cons
     m_out.InsertNTString(value2);
     m_out.InsertNTString(value3);
     m_out.InsertNTString(value4);
-    m_out.SendPacket(0x27);
+    m_out.SendPacket(ChatId::WriteProfile);
 }
 
-void BNCS::RequestFriends() { m_out.SendPacket(0x65); }
+void BNCS::RequestFriends() { m_out.SendPacket(ChatId::FriendsList); }
 
 void BNCS::RequestChannels() {
     m_out.InsertDWORD(0);
-    m_out.SendPacket(0x0B);
+    m_out.SendPacket(ChatId::ChannelList);
 }
 
-void BNCS::Handle0x3D(const QByteArray& message) {
+void BNCS::HandleAccountCreationResult(const QByteArray& message) {
     const qint32 status = ReadFirstDword(message);
     if (status == 0) {
         const quint64 connection = m_connection;
@@ -106,7 +106,7 @@ void BNCS::Handle0x3D(const QByteArray& message) {
     emit AccountCreateFailure(QByteArray(text), Username);
 }
 
-void BNCS::Handle0x31(const QByteArray& message) {
+void BNCS::HandlePasswordChangeResult(const QByteArray& message) {
     const quint64 connection = m_connection;
     const std::optional<PasswordChange> change = std::exchange(m_passwordChange, std::nullopt);
     const qint32 result = ReadPasswordChangeResult(message);
@@ -122,14 +122,14 @@ void BNCS::Handle0x31(const QByteArray& message) {
     LogOn();
 }
 
-void BNCS::Handle0x26(const QByteArray& message) {
+void BNCS::HandleProfile(const QByteArray& message) {
     if (const auto profile = ReadProfile(message))
         emit ShowProfile(profile->value1, profile->value2, profile->value3);
 }
 
-void BNCS::Handle0x59(const QByteArray&) { RegisterEmail(Email); }
+void BNCS::HandleEmailRequest(const QByteArray&) { RegisterEmail(Email); }
 
-void BNCS::Handle0x65(const QByteArray& message) {
+void BNCS::HandleFriendsList(const QByteArray& message) {
     const FriendsList list = ReadFriendsList(message);
     for (const FriendEntry& entry : list.entries)
         emit FriendsExtra(list.count, entry.product, entry.status, entry.account, entry.location);

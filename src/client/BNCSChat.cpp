@@ -22,7 +22,7 @@ const QByteArray& CopyInto(QByteArray& buffer, QByteArrayView bytes) {
 
 } // namespace
 
-void BNCS::Handle0x0F(const ChatEvent& event) {
+void BNCS::HandleChatEvent(const ChatEvent& event) {
     // Copies, not references: a receiver may start another event of this client before it returns.
     const QByteArray username = CopyInto(m_eventName, event.username);
     const qint32 flags = event.flags;
@@ -71,9 +71,7 @@ void BNCS::SendText(const QByteArray& typed) {
         text.replace("/whisper ", "/whisper *");
     }
     m_out.InsertNTString(text);
-    m_out.SendPacket(0x0E);
+    m_out.SendPacket(ChatId::ChatCommand);
     if (!text.startsWith('/'))
         emit SentText(text, Username);
 }
-
-QByteArray BNCS::StrH(const QByteArray& bytes) const { return bytes.toHex().toUpper(); }

@@ -5,7 +5,7 @@
 void BNCS::ClanInvite(const QByteArray& username) {
     m_out.InsertDWORD(0);
     m_out.InsertNTString(username);
-    m_out.SendPacket(0x77);
+    m_out.SendPacket(ChatId::ClanInvite);
 }
 
 void BNCS::InviteResponse(bool response) {
@@ -13,10 +13,10 @@ void BNCS::InviteResponse(bool response) {
     m_out.InsertDWORD(m_invitation->ClanTag);
     m_out.InsertNTString(m_invitation->Inviter);
     m_out.InsertBYTE(response ? 6 : 4);
-    m_out.SendPacket(0x79);
+    m_out.SendPacket(ChatId::ClanInvitation);
 }
 
-void BNCS::Handle0x77(const QByteArray& message) {
+void BNCS::HandleClanInviteResult(const QByteArray& message) {
     const std::optional<quint8> result = ReadClanInviteResult(message);
     if (!result)
         return;
@@ -33,7 +33,7 @@ void BNCS::Handle0x77(const QByteArray& message) {
     emit ClanSendInvite(QByteArray(text));
 }
 
-void BNCS::Handle0x79(const QByteArray& message) {
+void BNCS::HandleClanInvitation(const QByteArray& message) {
     const ClanInvitation invitation = ReadClanInvitation(message);
     m_invitation->Cookie = invitation.cookie;
     m_invitation->ClanTag = invitation.clanTag;

@@ -28,7 +28,7 @@ void BNCS::StartLogon() {
     SendAnnouncement();
     if (IsOnline && PingType == "0ms") {
         m_out.InsertDWORD(0);
-        m_out.SendPacket(0x25);
+        m_out.SendPacket(ChatId::KeepAlive);
     }
 }
 
@@ -55,7 +55,7 @@ void BNCS::SendAnnouncement() {
         m_out.InsertDWORD(0);
     m_out.InsertNTString(QByteArrayLiteral("USA"));
     m_out.InsertNTString(QByteArrayLiteral("United States"));
-    m_out.SendPacket(0x50);
+    m_out.SendPacket(ChatId::Announcement);
 }
 
 QByteArray BNCS::PasswordProof(const QByteArray& password) const {
@@ -69,30 +69,30 @@ void BNCS::Send0x3A() {
     m_out.InsertDWORD(m_serverToken);
     m_out.InsertNonNTString(HashLogonPassword());
     m_out.InsertNTString(Username);
-    m_out.SendPacket(0x3A);
+    m_out.SendPacket(ChatId::AccountLogon);
     emit AttemptLogin(Username);
 }
 
 void BNCS::EnterChat() {
     m_out.InsertDWORD(1);
     m_out.InsertNTString(Channel);
-    m_out.SendPacket(0x0C);
+    m_out.SendPacket(ChatId::JoinChannel);
 
     m_out.InsertNTString(Product == "WAR3" ? QByteArray() : Username);
     m_out.InsertNTString({});
-    m_out.SendPacket(0x0A);
+    m_out.SendPacket(ChatId::EnterChat);
 
     m_out.InsertDWORD(2);
     m_out.InsertNTString(Channel);
-    m_out.SendPacket(0x0C);
+    m_out.SendPacket(ChatId::JoinChannel);
 }
 
-void BNCS::Handle0x50(const QByteArray& message) {
+void BNCS::HandleAnnouncementReply(const QByteArray& message) {
     m_serverToken = ReadServerToken(message);
     m_haveToken = true;
     // The service changes passwords only for accounts that are not logged on.
     if (m_passwordChange) {
-        Send0x31(*m_passwordChange);
+        SendPasswordChange(*m_passwordChange);
         return;
     }
     LogOn();
@@ -111,7 +111,7 @@ void BNCS::LogOn() {
     m_provider->RequestClientKey(Username, Password);
 }
 
-void BNCS::Handle0x3A(const QByteArray& message) {
+void BNCS::HandleAccountLogonResult(const QByteArray& message) {
     switch (ReadFirstDword(message)) {
     case 0: {
         const quint64 connection = m_connection;
@@ -121,10 +121,10 @@ void BNCS::Handle0x3A(const QByteArray& message) {
             return;
         if (PingType != "Plug") {
             m_out.InsertNonNTString(QByteArrayLiteral("tenb"));
-            m_out.SendPacket(0x14);
+            m_out.SendPacket(ChatId::UdpAnswer);
         }
         if (IsDiablo2() && UseRealm)
-            m_out.SendPacket(0x40);
+            m_out.SendPacket(ChatId::RealmList);
         else
             EnterChat();
         return;
@@ -145,7 +145,7 @@ void BNCS::Handle0x3A(const QByteArray& message) {
     }
 }
 
-void BNCS::Handle0x53(const QByteArray& message) {
+void BNCS::HandleKeyExchangeLogonReply(const QByteArray& message) {
     const AccountLogonReply reply = ReadAccountLogonReply(message);
     switch (reply.status) {
     case 0:
@@ -167,7 +167,7 @@ void BNCS::Handle0x53(const QByteArray& message) {
     }
 }
 
-void BNCS::Handle0x54(const QByteArray& message) {
+void BNCS::HandleKeyExchangeProofResult(const QByteArray& message) {
     switch (ReadFirstDword(message)) {
     case 0:
     case 14: {
@@ -196,7 +196,7 @@ void BNCS::OnClientKey(const QByteArray& clientKey) {
     }
     m_out.InsertNonNTString(clientKey);
     m_out.InsertNTString(Username);
-    m_out.SendPacket(0x53);
+    m_out.SendPacket(ChatId::KeyExchangeLogon);
 }
 
 void BNCS::OnClientProof(const QByteArray& clientProof) {
@@ -207,7 +207,7 @@ void BNCS::OnClientProof(const QByteArray& clientProof) {
         return;
     }
     m_out.InsertNonNTString(clientProof);
-    m_out.SendPacket(0x54);
+    m_out.SendPacket(ChatId::KeyExchangeProof);
 }
 
 void BNCS::OnProviderFailed(const QString& reason) {
@@ -217,9 +217,9 @@ void BNCS::OnProviderFailed(const QString& reason) {
     emit BNetError("WAR3 logon failed: " + reason.toUtf8() + '.');
 }
 
-void BNCS::Handle0x25(const QByteArray& message) {
+void BNCS::HandleKeepAlive(const QByteArray& message) {
     if (PingType == "-1ms" || PingType == "0ms")
         return;
     m_out.InsertDWORD(ReadFirstDword(message));
-    m_out.SendPacket(0x25);
+    m_out.SendPacket(ChatId::KeepAlive);
 }

@@ -7,6 +7,34 @@
 
 #include <optional>
 
+// The chat service's message ids, named for the message (most ids are used both ways: a request
+// and its reply).
+namespace ChatId {
+enum : quint8 {
+    EnterChat = 0x0A,
+    ChannelList = 0x0B,
+    JoinChannel = 0x0C,
+    ChatCommand = 0x0E, // a line of text or a command
+    ChatEvent = 0x0F,
+    UdpAnswer = 0x14,
+    KeepAlive = 0x25,
+    ReadProfile = 0x26,
+    WriteProfile = 0x27,
+    PasswordChange = 0x31,
+    AccountLogon = 0x3A,
+    AccountCreation = 0x3D,
+    RealmLogon = 0x3E,
+    RealmList = 0x40,
+    Announcement = 0x50,
+    KeyExchangeLogon = 0x53,
+    KeyExchangeProof = 0x54,
+    EmailRegistration = 0x59,
+    FriendsList = 0x65,
+    ClanInvite = 0x77,     // an invitation the bot sends, and its result
+    ClanInvitation = 0x79, // an invitation the bot receives, and its answer
+};
+} // namespace ChatId
+
 // Readers of the chat service's messages. Each takes one whole message as framed (header
 // included) and says what it holds, without acting on it; a field that the message is too short
 // to hold reads as zero or empty, and "nothing" means the message says nothing to act on.

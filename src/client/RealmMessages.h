@@ -5,6 +5,16 @@
 #include <QList>
 #include <QtGlobal>
 
+// The realm's message ids, named for the message (each is a request and its reply).
+namespace RealmId {
+enum : quint8 {
+    Startup = 0x01,
+    CharacterCreation = 0x02,
+    CharacterLogon = 0x07,
+    CharacterList = 0x19,
+};
+} // namespace RealmId
+
 // Readers of the realm's messages, as the chat service's readers are (see ChatMessages.h); a
 // realm message has a three-byte header.
 

@@ -1,6 +1,7 @@
 // Kicks and bans, and the lists that the automatic moderation applies later.
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
+#include "bot/SlotTimers.h"
 #include "commands/Command.h"
 
 using namespace LogColour;
@@ -85,8 +86,8 @@ void Unban(Command& c) {
     c.Log(Yellow, c.Speaker() + QStringLiteral(" unbanned ") + Command::Text(name) + u'!');
     // A temporary ban lifted by hand is over.
     if (c.slot.tempBans.Remove(name)) {
-        c.host.ScheduleTempBans(c.n);
-        if (!c.host.SaveTempBans(c.n))
+        c.host.Timers().ScheduleTempBans(c.slot);
+        if (!c.host.SaveList(c.n, ListFileName::TempBans, c.slot.tempBans.Lines()))
             Command::Fail();
     }
 }
@@ -103,9 +104,9 @@ void TempBan(Command& c) {
         return;
     const QByteArray reason = space < 0 ? QByteArray() : rest.mid(space + 1);
     c.slot.tempBans.Add({name, QDateTime::currentDateTimeUtc().addSecs(*seconds), c.speaker, reason});
-    if (!c.host.SaveTempBans(c.n))
+    if (!c.host.SaveList(c.n, ListFileName::TempBans, c.slot.tempBans.Lines()))
         Command::Fail();
-    c.host.ScheduleTempBans(c.n);
+    c.host.Timers().ScheduleTempBans(c.slot);
     const QByteArray left = DurationText(*seconds).toLatin1();
     c.Reply("/ban " + name.toLower() + ' ' + (reason.isEmpty() ? QByteArray("Temporary ban") : reason) + " (" + left +
             " left)");

@@ -71,11 +71,8 @@ QString Command::Text(const QByteArray& bytes) { return DecodeBytes(bytes); }
 
 // The chat user only sees the error reply; the operator is told why.
 void Command::Save(const ModerationList& list, const char* fileName) const {
-    QString error;
-    if (!SaveList(ProfileFile(host.ProgramFolder(), host.ProfileName(n), fileName), list.Entries(), &error)) {
-        Log(LogColour::Red, error);
+    if (!host.SaveList(n, fileName, list.Entries()))
         Fail();
-    }
 }
 
 void Command::CheckAccessIn(const QStringList& profiles) const {
@@ -102,10 +99,7 @@ void Command::CheckAccessIn(const QStringList& profiles) const {
 void Command::SaveBound(const ModerationList& list, const char* fileName) const {
     for (const QString& profile : slot.BoundProfileNames()) {
         CheckAccessIn({profile});
-        QString error;
-        if (!SaveToBinded(host.ProgramFolder(), {profile}, fileName, list.Entries(), &error)) {
-            Log(LogColour::Red, error);
+        if (!host.SaveList(n, fileName, list.Entries(), profile))
             Fail();
-        }
     }
 }

@@ -67,12 +67,8 @@ void Bind(Command& c) {
     c.CheckAccessIn(profiles);
     c.slot.boundProfiles.append(bound);
     c.Reply("The entered profiles now have their databases binded to this one.");
-    QString error;
-    if (!SaveList(ProfileFile(c.host.ProgramFolder(), c.host.ProfileName(c.n), ListFileName::Binded),
-                  c.slot.boundProfiles, &error)) {
-        c.Log(Red, error);
+    if (!c.host.SaveList(c.n, ListFileName::Binded, c.slot.boundProfiles))
         Command::Fail();
-    }
 }
 
 } // namespace Commands

@@ -2,6 +2,7 @@
 // the profile's settings file, which the moderation reads when it needs it: a switch counts at once.
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
+#include "bot/SlotTimers.h"
 #include "bot/SettingValues.h"
 #include "bot/text/Numbers.h"
 #include "commands/Command.h"
@@ -130,7 +131,7 @@ void Announce(Command& c) {
         Write(c, "Announce Every", QByteArray::number(minutes));
         c.Reply("Announce => every " + QByteArray::number(minutes) + " minutes: " + text);
     }
-    c.host.ScheduleAnnouncement(c.n);
+    c.host.Timers().ScheduleAnnouncement(c.slot);
 }
 
 void ClearQueue(Command& c) {

@@ -1,5 +1,6 @@
 #include "profiles/ProfileStore.h"
 
+#include "profiles/ChatServers.h"
 #include "profiles/IniFile.h"
 #include "profiles/ListFile.h"
 #include "profiles/OwnerOnly.h"

@@ -3,10 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-// The four regional chat servers, US East first (the default of a new profile).
-inline constexpr const char* RegionalServers[] = {"useast.battle.net", "uswest.battle.net",
-                                                   "europe.battle.net", "asia.battle.net"};
-
 // The folder that holds Profiles/: the executable's own folder when a Profiles folder stands in it
 // (the portable layout), else the user's data folder.
 QString DataFolder(const QString& executableFolder, const QString& userDataFolder);

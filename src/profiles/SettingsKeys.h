@@ -1,7 +1,7 @@
 #pragma once
 
+#include "profiles/ChatServers.h"
 #include "profiles/Products.h"
-#include "profiles/ProfileStore.h"
 
 #include <QByteArrayView>
 

@@ -3,6 +3,7 @@
 #include "bot/BotHost.h"
 #include "bot/ProfileLoader.h"
 #include "bot/text/TextCodec.h"
+#include "profiles/ChatServers.h"
 #include "profiles/IniFile.h"
 #include "profiles/Products.h"
 #include "profiles/ProfileStore.h"

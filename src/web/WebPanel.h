@@ -1,28 +1,33 @@
 #pragma once
 
-#include "bot/log/ActivityLog.h"
-#include "web/WebAccess.h"
+#include "web/JsonViews.h"
+#include "web/ListsController.h"
+#include "web/LiveHub.h"
+#include "web/LogController.h"
+#include "web/ProfilesController.h"
+#include "web/ReplyWriter.h"
+#include "web/RulesController.h"
+#include "web/SessionController.h"
+#include "web/SlotCounters.h"
+#include "web/WebGate.h"
 #include "web/WebListener.h"
 
 #include <QAbstractHttpServer>
-#include <QElapsedTimer>
 #include <QHostAddress>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QList>
 #include <QSslConfiguration>
-#include <QTimer>
 
+#include <array>
 #include <optional>
-#include <vector>
 
 class BotHost;
-class QWebSocket;
+class WebAccess;
 
 // The web panel of halcyon-cli: the page (compiled in), a JSON interface under /api/ for the
 // state of every profile, its log, roster, rules and lists, and a WebSocket (/api/live) that
 // pushes new log lines and status changes. Everything it changes goes through the same calls as
 // the console: ConsoleEnter, the "//" local commands, ConnectSlot and DisconnectSlot.
+// It puts the parts together and routes each request: through the gate (WebGate), to the
+// controller of its area, whose answer ReplyWriter sends; live pages go to the LiveHub.
 class WebPanel : public QAbstractHttpServer {
     Q_OBJECT
   public:
@@ -53,79 +58,35 @@ class WebPanel : public QAbstractHttpServer {
     quint16 Port() const;
     // Where a browser reaches the panel: "http://127.0.0.1:8080/".
     QString Url() const;
-    int LiveClients() const { return int(m_live.size()); }
+    int LiveClients() const { return m_hub.Clients(); }
     int OpenConnections() const;
     int HeldAnswers() const;
     // Whether a --web-host value is a host name or address, with or without ":PORT".
-    static bool ValidHostName(const QString& text);
+    static bool ValidHostName(const QString& text) { return WebGate::ValidHostName(text); }
 
   protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
   private:
-    struct Reply {
-        int status = 200;
-        QByteArray type = "application/json";
-        QByteArray body;
-        QList<std::pair<QByteArray, QByteArray>> headers;
-        qint64 delayMs = 0; // a wrong token's answer waits this long
-    };
-    struct Live {
-        QWebSocket* socket;
-        QByteArray session;
-        qint64 heardMs; // when it last sent anything, a pong included
-    };
-
-    Reply Route(const QHttpServerRequest& request);
-    Reply Api(const QHttpServerRequest& request, const QString& path, const QByteArray& session);
-    Reply SignIn(const QHttpServerRequest& request);
-    Reply ProfileApi(const QHttpServerRequest& request, int slot, const QStringList& rest);
-    Reply ChangeList(int slot, const QString& kind, bool add, const QJsonObject& body);
-    void Send(QTcpSocket* socket, const Reply& reply);
-    void AnswerLater(QTcpSocket* socket, qint64 delayMs);
-    // Whether the Host header names this panel: another name that resolves to this machine is a
-    // page on a foreign site (DNS rebinding), whose Origin would match its Host.
-    bool HostAllowed(const QByteArray& host, const QTcpSocket& socket) const;
-
-    // The session that the request's cookie names, when it is live; empty otherwise.
-    QByteArray SessionOf(const QByteArray& cookieHeader);
-    // Whether an Origin header names this panel itself.
-    bool OwnOrigin(const QHttpServerRequest& request) const;
-
-    QJsonObject Summary(int slot) const;
-    QJsonObject Details(int slot);
-    QJsonArray LogTail(int slot) const;
-    QJsonArray RosterRows(int slot) const;
-
-    void TakeLiveClients();
-    void DropLive(QWebSocket* socket);
-    void OnPiecesLogged(int slot, QTime time, const QList<LogPiece>& pieces);
-    void Push();
-    void Tick();
-    void Broadcast(const QByteArray& message);
-    void WatchSlot(int slot);
-    qint64 Now() const { return m_clock.elapsed(); }
+    WebReply Route(const QHttpServerRequest& request);
+    WebReply RouteApi(const QHttpServerRequest& request, const QString& path);
+    // Why a WebSocket upgrade is refused, as the status of the answer; 0 when it is let through.
+    int UpgradeRefusal(const QHttpServerRequest& request, const QTcpSocket& socket);
 
     BotHost& m_host;
-    WebAccess& m_access;
     Options m_options;
     WebListener* m_listener = nullptr;
-    QElapsedTimer m_clock;
-    std::vector<Live> m_live;
-    QJsonArray m_pending; // log lines waiting for the next push
-    qint64 m_leftOut = 0; // lines not held since the last push
-    QTimer m_pushTimer;
-    QTimer m_tickTimer;
-    QByteArray m_lastProfiles;            // the profiles' summaries as last pushed
-    std::vector<quint64> m_rosterChanges; // by slot: roster changes so far
-    std::vector<quint64> m_lineNumbers;   // by slot: log lines written since the panel started
-    int m_ticks = 0;
-    int m_refusal = 404; // the status missingHandler answers with
-    QByteArray m_cookieName; // one per port: two panels on one host keep their own sessions
-    struct HostName {
-        QByteArray name; // lower case
-        int port;        // -1: any
-    };
-    QList<HostName> m_hostNames;
+    WebGate m_gate;
+    ReplyWriter m_writer;
+    SlotCounters m_counters;
+    JsonViews m_views;
+    LiveHub m_hub;
+    SessionController m_sessions;
+    ProfilesController m_profiles;
+    LogController m_log;
+    RulesController m_rules;
+    ListsController m_lists;
+    // In the order they are asked; each path belongs to one of them.
+    std::array<ProfileController*, 4> m_profileControllers{&m_profiles, &m_log, &m_rules, &m_lists};
 };

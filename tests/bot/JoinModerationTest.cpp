@@ -2,6 +2,8 @@
 #include "support/ChannelBot.h"
 #include "support/LogTexts.h"
 
+#include "bot/SettingsLook.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -149,7 +151,7 @@ TEST_F(ChannelBot, SettingsCountFromTheNextReadAndOwnWritesAtOnce) {
     file.close();
     QElapsedTimer edited;
     edited.start();
-    ASSERT_TRUE(WaitUntil([&] { return edited.elapsed() > BotHost::SettingsLookMs; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return edited.elapsed() > SettingsLook::LookMs; }, 5000));
     Join("b#2");
     Barrier();
     EXPECT_EQ(Queued().size(), 1);

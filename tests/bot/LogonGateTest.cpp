@@ -6,6 +6,7 @@
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
+#include "bot/LogonScheduler.h"
 #include "bot/ProfileLoader.h"
 #include "profiles/IniFile.h"
 #include "profiles/ProfileName.h"
@@ -42,7 +43,7 @@ protected:
 
 // Started together, the bots log on a few at a time, and every one of them gets in.
 TEST_F(LogonGate, BotsStartedTogetherLogOnAFewAtATimeAndAllGetIn) {
-    constexpr int Bots = BotHost::MaxLogonsInFlight + 5;
+    constexpr int Bots = LogonScheduler::MaxInFlight + 5;
     std::vector<std::unique_ptr<ScriptedChatServer>> servers;
     std::vector<std::unique_ptr<FakeBattleNet>> nets;
     for (int i = 0; i < Bots; ++i) {
@@ -58,10 +59,10 @@ TEST_F(LogonGate, BotsStartedTogetherLogOnAFewAtATimeAndAllGetIn) {
         started += Said(slot, QStringLiteral("(%1) Connecting...").arg(slot));
         waiting += Said(slot, QStringLiteral("(%1) Waiting to connect while %2 other bots log on.")
                                   .arg(slot)
-                                  .arg(BotHost::MaxLogonsInFlight));
+                                  .arg(LogonScheduler::MaxInFlight));
     }
-    EXPECT_EQ(started, BotHost::MaxLogonsInFlight);
-    EXPECT_EQ(waiting, Bots - BotHost::MaxLogonsInFlight);
+    EXPECT_EQ(started, LogonScheduler::MaxInFlight);
+    EXPECT_EQ(waiting, Bots - LogonScheduler::MaxInFlight);
     ASSERT_TRUE(WaitUntil([&] {
         for (const auto& net : nets)
             if (net->channel.isEmpty())

@@ -6,6 +6,7 @@
 #include "profiles/IniFile.h"
 #include "profiles/ListFile.h"
 #include "profiles/ProfileName.h"
+#include "profiles/ChatServers.h"
 #include "profiles/ProfileStore.h"
 
 #include <QDir>

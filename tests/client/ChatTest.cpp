@@ -198,13 +198,6 @@ TEST_F(ClientTest, SendTextWhileDisconnectedSendsNothingButStillReportsText) {
     EXPECT_EQ(server.FramesWithId(0x0E).size(), 1);
 }
 
-TEST(StrH, UpperCaseHexWithoutSeparators) {
-    BNCS client;
-    EXPECT_EQ(client.StrH("AB"), "4142");
-    EXPECT_EQ(client.StrH(QByteArray("\x00\xff\x0a", 3)), "00FF0A");
-    EXPECT_EQ(client.StrH(""), "");
-}
-
 TEST(TwoClients, EachRaisesItsOwnEventsWithItsOwnProperties) {
     ScriptedChatServer first, second;
     BNCS a, b;

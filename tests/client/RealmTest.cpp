@@ -1,6 +1,7 @@
 #include "ClientFixture.h"
 
 #include "client/HashData.h"
+#include "client/RealmClient.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -403,4 +404,43 @@ TEST_F(RealmTest, RealmRequestsWithoutARealmConnectionSendNothing) {
     EXPECT_TRUE(server.FramesWithId(0x07).isEmpty());
     EXPECT_EQ(realm.connections, 0);
     EXPECT_TRUE(client.IsOnline);
+}
+
+// The realm client on its own, as the chat client drives it: what it reports carries no wording
+// of the chat client's (the character's name in the logon text is added there).
+TEST(RealmClientAlone, OpensOnlyWithAnAddressAndReportsCharacterLogons) {
+    ScriptedChatServer realm{ScriptedChatServer::Framing::Realm};
+    RealmClient client;
+    QSignalSpy connecting(&client, &RealmClient::Connecting);
+    QSignalSpy loggedOn(&client, &RealmClient::CharacterLoggedOn);
+    QSignalSpy failed(&client, &RealmClient::CharacterLogonFailed);
+
+    RealmLogonReply reply;
+    reply.full = true;
+    reply.block16 = Block16;
+    reply.block48 = Block48;
+    reply.uniqueName = UniqueName;
+    reply.port = realm.Port();
+    reply.address = QByteArray(4, '\0');
+    EXPECT_FALSE(client.Open(reply));
+    EXPECT_EQ(connecting.count(), 0);
+
+    reply.address = Localhost;
+    EXPECT_TRUE(client.Open(reply));
+    EXPECT_EQ(connecting.count(), 1);
+    ASSERT_TRUE(realm.WaitForFrame(0x01));
+    EXPECT_EQ(realm.received,
+              QByteArray(1, '\x01') + PacketBuilder::RealmFrame(0x01, Block16 + Block48 + UniqueName + '\0'));
+
+    client.LogOnCharacter("Halcyon_Pal");
+    ReceivedFrame request;
+    ASSERT_TRUE(realm.WaitForFrame(0x07, &request));
+    EXPECT_EQ(request.body, QByteArray("Halcyon_Pal") + '\0');
+    realm.Send(0x07, MakeDWORD(0));
+    realm.Send(0x07, MakeDWORD(123));
+    ASSERT_TRUE(WaitUntil([&] { return failed.count() == 1; }));
+    EXPECT_EQ(loggedOn.count(), 1);
+    EXPECT_EQ(failed[0][0].toByteArray(), "Character expired!");
+    EXPECT_TRUE(realm.WaitForClose());
+    EXPECT_FALSE(client.IsConnected());
 }

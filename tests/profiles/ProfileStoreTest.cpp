@@ -1,5 +1,6 @@
 #include "profiles/IniFile.h"
 #include "profiles/ProfileName.h"
+#include "profiles/ChatServers.h"
 #include "profiles/ProfileStore.h"
 
 #include <QDir>

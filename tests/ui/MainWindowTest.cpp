@@ -4,6 +4,7 @@
 #include "support/ScriptedChatServer.h"
 #include "support/TestBot.h"
 
+#include "bot/LogonScheduler.h"
 #include "bot/StartupLog.h"
 #include "profiles/IniFile.h"
 #include "ui/LogView.h"
@@ -584,7 +585,7 @@ TEST(ReopenTest, AWindowThatLoadedNothingKeepsTheListAndABotWaitingItsTurnCounts
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     const QByteArray silentAddress = "127.0.0.1:" + QByteArray::number(silent.serverPort());
     QStringList names;
-    for (int i = 1; i <= BotHost::MaxLogonsInFlight + 1; ++i) {
+    for (int i = 1; i <= LogonScheduler::MaxInFlight + 1; ++i) {
         const QString name = QStringLiteral("bot%1").arg(i);
         QString error;
         ASSERT_EQ(CreateProfile(folder.path(), name, &error), name) << error.toStdString();

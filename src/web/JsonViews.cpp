@@ -1,0 +1,122 @@
+#include "web/JsonViews.h"
+
+#include "bot/BotHost.h"
+#include "bot/BotSlot.h"
+#include "bot/text/TextCodec.h"
+#include "web/SlotCounters.h"
+
+#include <algorithm>
+
+namespace {
+
+// Entries of a list sent to the page at once; the page says how many there are in all.
+constexpr int MaxListRows = 10000;
+
+QString Colour(LogRgb rgb) {
+    return QStringLiteral("#%1").arg(rgb & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+}
+
+QString StateName(SlotState state) {
+    switch (state) {
+    case SlotState::Offline:
+        return QStringLiteral("offline");
+    case SlotState::Connecting:
+        return QStringLiteral("connecting");
+    case SlotState::LoggedOn:
+        return QStringLiteral("loggedon");
+    case SlotState::InChannel:
+        return QStringLiteral("inchannel");
+    case SlotState::Error:
+        return QStringLiteral("error");
+    }
+    return {};
+}
+
+QJsonArray Pieces(const QList<LogPiece>& pieces) {
+    QJsonArray out;
+    for (const LogPiece& piece : pieces)
+        out.append(QJsonArray{Colour(piece.colour), piece.text.left(ActivityLog::MaxPieceLength)});
+    return out;
+}
+
+} // namespace
+
+QJsonObject JsonViews::Summary(int slot) const {
+    const BotSlot* s = m_host.Slot(slot);
+    return {{QStringLiteral("slot"), slot},
+            {QStringLiteral("name"), m_host.ProfileName(slot)},
+            {QStringLiteral("state"), StateName(s->status.state)},
+            {QStringLiteral("status"), s->status.Text()},
+            {QStringLiteral("channel"), s->status.channel},
+            {QStringLiteral("users"), s->roster.rowCount()},
+            {QStringLiteral("queue"), qint64(s->outputQueue.size())},
+            {QStringLiteral("rosterChanges"), qint64(m_counters.RosterChanges(slot))}};
+}
+
+QJsonArray JsonViews::Summaries() const {
+    QJsonArray profiles;
+    for (int slot = 1; slot <= m_host.SlotCount(); ++slot)
+        profiles.append(Summary(slot));
+    return profiles;
+}
+
+QJsonObject JsonViews::Details(int slot) const {
+    QJsonObject details = Summary(slot);
+    const ModerationSwitches& switches = m_host.Switches(slot);
+    details.insert(QStringLiteral("trigger"), DecodeBytes(m_host.Slot(slot)->moderation.trigger));
+    details.insert(QStringLiteral("rules"),
+                   QJsonObject{{QStringLiteral("floodban"), switches.floodBan},
+                               {QStringLiteral("loadban"), switches.loadBan},
+                               {QStringLiteral("hashban"), switches.hashBan},
+                               {QStringLiteral("pingban"), switches.pingBan},
+                               {QStringLiteral("pinglimit"),
+                                switches.pingLimit ? QJsonValue(*switches.pingLimit) : QJsonValue()}});
+    return details;
+}
+
+QJsonObject JsonViews::LogTail(int slot) const {
+    const ActivityLog& log = m_host.Slot(slot)->activityLog;
+    QJsonArray lines;
+    for (int row = std::max(0, log.rowCount() - m_logLinesOnOpen); row < log.rowCount(); ++row) {
+        QJsonArray pieces;
+        for (const ActivityLog::Run& run : log.RowRuns(row))
+            pieces.append(QJsonArray{Colour(run.colour), run.text});
+        lines.append(
+            QJsonObject{{QStringLiteral("time"), log.RowTimeStamp(row)}, {QStringLiteral("pieces"), pieces}});
+    }
+    return {{QStringLiteral("lines"), lines}, {QStringLiteral("last"), qint64(m_counters.LinesLogged(slot))}};
+}
+
+QJsonObject JsonViews::RosterRows(int slot) const {
+    const Roster& roster = m_host.Slot(slot)->roster;
+    QJsonArray users;
+    for (int row = 0; row < roster.rowCount(); ++row)
+        users.append(QJsonArray{DecodeBytes(roster.NameAt(row)), roster.PingAt(row), int(roster.FlagsAt(row)),
+                                QString::fromLatin1(roster.ProductAt(row))});
+    return {{QStringLiteral("users"), users}};
+}
+
+QJsonObject JsonViews::ListEntries(const ModerationList& list) {
+    QJsonArray entries;
+    for (qsizetype i = 0; i < std::min<qsizetype>(list.size(), MaxListRows); ++i)
+        entries.append(DecodeBytes(list.at(i)));
+    return {{QStringLiteral("entries"), entries}, {QStringLiteral("total"), qint64(list.size())}};
+}
+
+QJsonObject JsonViews::PushedLine(int slot, quint64 number, QTime time, const QList<LogPiece>& pieces) {
+    return {{QStringLiteral("slot"), slot},
+            {QStringLiteral("n"), qint64(number)},
+            {QStringLiteral("time"), ActivityLog::TimeStamp(time)},
+            {QStringLiteral("pieces"), Pieces(pieces)}};
+}
+
+QJsonObject JsonViews::LogMessage(const QJsonArray& lines, qint64 leftOut) {
+    QJsonObject message{{QStringLiteral("type"), QStringLiteral("log")}, {QStringLiteral("lines"), lines}};
+    if (leftOut > 0)
+        message.insert(QStringLiteral("leftOut"), leftOut);
+    return message;
+}
+
+QJsonObject JsonViews::ProfilesMessage() const {
+    return {{QStringLiteral("type"), QStringLiteral("profiles")}, {QStringLiteral("profiles"), Summaries()}};
+}

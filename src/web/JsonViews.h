@@ -1,0 +1,44 @@
+#pragma once
+
+#include "bot/log/ActivityLog.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QTime>
+
+class BotHost;
+class ModerationList;
+class SlotCounters;
+
+// The JSON that the page reads, made from the bot's state: a profile's summary and details, the
+// tail of its log, its roster and lists, and the messages of the live push. Handlers choose what
+// to answer; the shapes are made here only.
+class JsonViews {
+  public:
+    JsonViews(BotHost& host, const SlotCounters& counters, int logLinesOnOpen)
+        : m_host(host), m_counters(counters), m_logLinesOnOpen(logLinesOnOpen) {}
+
+    // Name, state, status, channel and counts, as the list of profiles shows them.
+    QJsonObject Summary(int slot) const;
+    // Every profile's summary.
+    QJsonArray Summaries() const;
+    // The summary with the trigger and the rules' switches.
+    QJsonObject Details(int slot) const;
+    // The last lines of the log, and the number of the last one written.
+    QJsonObject LogTail(int slot) const;
+    // Name, ping, flags and product of each user in the channel.
+    QJsonObject RosterRows(int slot) const;
+    // The list's first entries, and how many there are in all.
+    static QJsonObject ListEntries(const ModerationList& list);
+
+    // The live push: log lines, and the profiles' summaries.
+    static QJsonObject PushedLine(int slot, quint64 number, QTime time, const QList<LogPiece>& pieces);
+    static QJsonObject LogMessage(const QJsonArray& lines, qint64 leftOut);
+    QJsonObject ProfilesMessage() const;
+
+  private:
+    BotHost& m_host;
+    const SlotCounters& m_counters;
+    int m_logLinesOnOpen;
+};

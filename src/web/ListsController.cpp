@@ -1,0 +1,88 @@
+#include "web/ListsController.h"
+
+#include "bot/BotHost.h"
+#include "bot/BotSlot.h"
+#include "bot/text/TextCodec.h"
+#include "web/JsonViews.h"
+#include "web/ListKinds.h"
+
+using namespace LogColour;
+
+namespace {
+
+// An entry typed into the panel is at most this long.
+constexpr qsizetype MaxEntryBytes = 256;
+
+// An entry as the operator typed it, fit for a command line: one line, within the length limit,
+// and, unless spaces are allowed, one word.
+std::optional<QByteArray> EntryBytes(const QJsonValue& value, bool spaces) {
+    const QString text = value.toString();
+    if (text.isEmpty() || text.trimmed().isEmpty())
+        return std::nullopt;
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator || (!spaces && c.isSpace()))
+            return std::nullopt;
+    const QByteArray bytes = EncodeTyped(text);
+    if (bytes.size() > MaxEntryBytes)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+std::optional<WebReply> ListsController::Answer(const ProfileCall& call) {
+    if (call.rest.size() < 2 || call.rest[0] != QLatin1String("lists"))
+        return std::nullopt;
+    const ListKind* kind = FindListKind(call.rest[1]);
+    if (!kind)
+        return std::nullopt;
+    if (call.get && call.rest.size() == 2)
+        return WebReply::Json(JsonViews::ListEntries(kind->list(*m_host.Slot(call.slot))));
+    if (!call.get && call.rest.size() == 3 &&
+        (call.rest[2] == QLatin1String("add") || call.rest[2] == QLatin1String("remove")))
+        return Change(call, *kind, call.rest[2] == QLatin1String("add"));
+    return std::nullopt;
+}
+
+WebReply ListsController::Change(const ProfileCall& call, const ListKind& kind, bool add) {
+    const std::optional<QByteArray> entry = EntryBytes(call.body.value(QLatin1String("entry")), kind.spaces);
+    if (!entry)
+        return WebReply::Error(400, kind.spaces
+                                        ? QStringLiteral("Type one line of at most 256 bytes.")
+                                        : QStringLiteral("Type one word (no spaces) of at most 256 bytes."));
+    QByteArray level;
+    if (add && kind.level) {
+        level = call.body.value(QLatin1String("level")).toString().trimmed().toLatin1();
+        if (!UserDatabase::LevelOfAccess(level))
+            return WebReply::Error(400, QStringLiteral("A level is a whole number from -32768 to 32767."));
+        level.prepend(' ');
+    }
+    const ModerationList& list = kind.list(*m_host.Slot(call.slot));
+    const TextList before = list.Entries();
+    if (kind.addCommand) {
+        // The same code, checks and saves as the operator's "//" commands; their answers go to the log.
+        const char* command = add ? kind.addCommand : kind.removeCommand;
+        m_host.EnterLocalCommand(call.slot, QByteArray(command) + ' ' + *entry + level);
+    } else {
+        ChangeWithoutCommand(call.slot, kind, add, *entry);
+    }
+    QJsonObject details = m_views.Details(call.slot);
+    details.insert(QStringLiteral("changed"), list.Entries() != before);
+    return WebReply::Json(details);
+}
+
+void ListsController::ChangeWithoutCommand(int slot, const ListKind& kind, bool add,
+                                           const QByteArray& entry) {
+    ModerationList& list = kind.list(*m_host.Slot(slot));
+    const bool changed = add ? (list.Append(entry), true) : list.RemoveFirstEqual(entry);
+    if (!changed)
+        return;
+    // A failure is told in red by the save itself.
+    if (m_host.SaveList(slot, kind.fileName, list.Entries()))
+        m_host.LogLine(slot, Green,
+                       QStringLiteral("Web panel: %1 %2 the %3.")
+                           .arg(DecodeBytes(entry),
+                                add ? QStringLiteral("added to") : QStringLiteral("removed from"),
+                                QLatin1String(kind.name)));
+}
