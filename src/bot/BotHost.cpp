@@ -62,6 +62,9 @@ int BotHost::AppendSlot(const QString& profileName) {
     slot.talkModeration.enterCommand = [this, index](const QByteArray& speaker, const QByteArray& line) {
         EnterCommand(index, speaker, line);
     };
+    slot.talkModeration.enterWhisperCommand = [this, index](const QByteArray& speaker, const QByteArray& line) {
+        EnterWhisperCommand(index, speaker, line);
+    };
     connect(&slot.bncs, &BNCS::ClanRecvInvite, this, [this, index](const QByteArray& inviter, const QByteArray& clan) {
         m_invitationSlot = index;
         emit InvitationReceived(index, QStringLiteral("You have been invited to join ") + DecodeBytes(clan) +
@@ -82,11 +85,12 @@ int BotHost::AppendSlot(const QString& profileName) {
     return index;
 }
 
-void BotHost::SelectSlot(int slot) {
+void BotHost::SelectSlot(int slot, bool readSettings) {
     if (slot <= 0 || slot > SlotCount())
         return;
     m_selection.Select(slot);
-    ReadSettings(slot);
+    if (readSettings)
+        ReadSettings(slot);
 }
 
 void BotHost::WriteLog(int slot, const QList<LogPiece>& pieces) {

@@ -53,8 +53,9 @@ public:
 
     const SlotSelection& Selection() const { return m_selection; }
     // The operator picks a slot (a tab click, also on the tab already selected, or a tab key):
-    // everything on show follows it, then its profile's settings are read again.
-    void SelectSlot(int slot);
+    // everything on show follows it, then its profile's settings are read again (unless they were
+    // just read, for a profile just loaded).
+    void SelectSlot(int slot, bool readSettings = true);
 
     void WriteLog(int slot, const QList<LogPiece>& pieces);
     // One line of a slot's log in one colour, opened by the slot's "(n) ".
@@ -76,6 +77,10 @@ public:
     // The talk-time handler found a command line: the command processor takes it from here.
     void EnterCommand(int slot, const QByteArray& speaker, const QByteArray& line) {
         emit CommandEntered(slot, speaker, line);
+    }
+    // A command line whispered to the bot: run as if said in the channel, answered by whisper.
+    void EnterWhisperCommand(int slot, const QByteArray& speaker, const QByteArray& line) {
+        emit WhisperCommandEntered(slot, speaker, line);
     }
     // The operator typed "//" and a command: the command processor runs it with full access.
     void EnterLocalCommand(int slot, const QByteArray& line) { emit LocalCommandEntered(slot, line); }
@@ -134,6 +139,7 @@ signals:
     // An invitation arrived; text is the whole sentence for the invitation window.
     void InvitationReceived(int slot, const QString& text);
     void CommandEntered(int slot, const QByteArray& speaker, const QByteArray& line);
+    void WhisperCommandEntered(int slot, const QByteArray& speaker, const QByteArray& line);
     void LocalCommandEntered(int slot, const QByteArray& line);
     void QuitRequested();
 

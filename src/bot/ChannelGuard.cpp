@@ -19,11 +19,12 @@ void ChannelGuard::UserShown(BotSlot& slot, const ChannelEvent& user) {
 }
 
 void ChannelGuard::UserJoined(BotSlot& slot, const ChannelEvent& user) {
-    slot.joinModeration.OnUserJoin(m_settings.Switches(slot), user.name, user.ping, user.flags, user.product);
+    user.listed =
+        slot.joinModeration.OnUserJoin(m_settings.Switches(slot), user.name, user.ping, user.flags, user.product);
 }
 
 void ChannelGuard::UserLeft(BotSlot& slot, const ChannelEvent& user) {
-    slot.roster.Leave(user.name);
+    user.listed = slot.roster.Leave(user.name);
     slot.talkModeration.OnLeave(user.name, [this, &slot] { return m_settings.Switches(slot).floodBan; });
 }
 
@@ -32,5 +33,10 @@ void ChannelGuard::UserFlagsChanged(BotSlot& slot, const ChannelEvent& user) {
 }
 
 void ChannelGuard::Talk(BotSlot& slot, const ChannelEvent& line) { slot.talkModeration.OnTalk(line.name, line.text); }
+
+void ChannelGuard::WhisperFrom(BotSlot& slot, const ChannelEvent& line) {
+    if (m_settings.Switches(slot).whisperCommands)
+        slot.talkModeration.OnWhisper(line.name, line.text);
+}
 
 void ChannelGuard::Disconnected(BotSlot& slot) { slot.queueTimer.stop(); }

@@ -24,7 +24,7 @@ public:
 
     quint32 Takes() const override {
         return ChannelEnteredEvent | UserShownEvent | UserJoinedEvent | UserLeftEvent | UserFlagsEvent | TalkEvent |
-               InfoEvent | DisconnectedEvent;
+               WhisperFromEvent | InfoEvent | DisconnectedEvent;
     }
     void ChannelEntered(BotSlot& slot, const QByteArray&) override;
     void UserShown(BotSlot& slot, const ChannelEvent& user) override;
@@ -32,6 +32,8 @@ public:
     void UserLeft(BotSlot& slot, const ChannelEvent& user) override;
     void UserFlagsChanged(BotSlot& slot, const ChannelEvent& user) override;
     void Talk(BotSlot& slot, const ChannelEvent& line) override;
+    // A whispered command line, when the profile takes them.
+    void WhisperFrom(BotSlot& slot, const ChannelEvent& line) override;
     void Info(BotSlot&, const QByteArray& text) override { m_banNotice(text); }
     // Queued lines wait for the next connection.
     void Disconnected(BotSlot& slot) override;

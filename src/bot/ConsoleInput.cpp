@@ -42,3 +42,20 @@ bool ConsoleEnter(BotHost& host, int slotIndex, const QString& typed) {
     slot->bncs.SendText(EncodeTyped(typed));
     return true;
 }
+
+bool ChangeSafelist(BotHost& host, int slotIndex, const QByteArray& name, bool add, const QString& who) {
+    BotSlot* slot = slotIndex > 0 ? host.Slot(slotIndex) : nullptr;
+    if (!slot || name.isEmpty())
+        return false;
+    NameList& safelist = slot->safelist;
+    if (add ? safelist.Contains(name) : !safelist.RemoveFirstEqual(name))
+        return false;
+    if (add)
+        safelist.Append(name);
+    if (!host.SaveList(slotIndex, ListFileName::Safelist, safelist.Entries()))
+        return false;
+    host.LogLine(slotIndex, Green,
+                 QStringLiteral("%1: %2 %3 the safelist.")
+                     .arg(who, DecodeBytes(name), add ? QStringLiteral("added to") : QStringLiteral("removed from")));
+    return true;
+}

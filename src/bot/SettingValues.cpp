@@ -76,3 +76,8 @@ QString SettingValueProblem(const SettingsKey& key, const QByteArray& typed) {
     }
     return {};
 }
+
+bool IsServerCommand(const QByteArray& text) {
+    const QByteArray lower = text.toLower();
+    return text.startsWith('/') && !lower.startsWith("/me ") && !lower.startsWith("/emote ");
+}

@@ -17,3 +17,7 @@ QString SettingName(const SettingsKey& key);
 // wait between announcements, in minutes.
 inline constexpr qint64 MaxQueueWaitMs = 65535;
 inline constexpr qint64 MaxAnnounceMinutes = 7 * 24 * 60;
+
+// Whether a text the bot says by itself (a greeting, an announcement) would be a command for the
+// server: it starts with "/" and is no action ("/me ", "/emote "), which is talk.
+bool IsServerCommand(const QByteArray& text);

@@ -85,6 +85,26 @@ void SlotEventLog::ChannelEntered(BotSlot& slot, const QByteArray& channel) {
             {{Yellow, SlotPrefix(slot.Index) + QStringLiteral("Joined channel: ")}, {White, DecodeBytes(channel)}});
 }
 
+void SlotEventLog::UserJoined(BotSlot& slot, const ChannelEvent& user) {
+    if (!user.listed || !m_settings.Switches(slot).showChannelTalk)
+        return;
+    // The statstring starts with the product's code backwards ("RATS" for StarCraft).
+    QString product;
+    for (qsizetype i = std::min<qsizetype>(user.product.size(), 4) - 1; i >= 0; --i) {
+        const char c = user.product[i];
+        product += c > 0x20 && c < 0x7F ? QChar::fromLatin1(c) : QChar(u'?');
+    }
+    Line(slot.Index, Sage,
+         QStringLiteral("%1 has joined (%2, %3 ms).")
+             .arg(DecodeBytes(user.name), product.isEmpty() ? QStringLiteral("no product") : product)
+             .arg(user.ping));
+}
+
+void SlotEventLog::UserLeft(BotSlot& slot, const ChannelEvent& user) {
+    if (user.listed && m_settings.Switches(slot).showChannelTalk)
+        Line(slot.Index, Sage, QStringLiteral("%1 has left.").arg(DecodeBytes(user.name)));
+}
+
 void SlotEventLog::Talk(BotSlot& slot, const ChannelEvent& line) {
     if (!m_settings.Switches(slot).showChannelTalk)
         return;

@@ -32,11 +32,15 @@ public:
     void Line(int slot, LogRgb colour, const QString& text);
 
     quint32 Takes() const override {
-        return ChannelEnteredEvent | TalkEvent | EmoteEvent | WhisperFromEvent | WhisperToEvent | BotSaidEvent |
+        return ChannelEnteredEvent | UserJoinedEvent | UserLeftEvent | TalkEvent | EmoteEvent | WhisperFromEvent | WhisperToEvent | BotSaidEvent |
                InfoEvent | BroadcastEvent | ErrorEvent | ConnectingEvent | ConnectedEvent | LoggedOnEvent |
                LogonRefusedEvent | DisconnectedEvent | SocketErrorEvent;
     }
     void ChannelEntered(BotSlot& slot, const QByteArray& channel) override;
+    // With "Show Channel Talk" on, the users the rules let in, and their leaving: a raid that the
+    // rules ban fills the log with their bans only.
+    void UserJoined(BotSlot& slot, const ChannelEvent& user) override;
+    void UserLeft(BotSlot& slot, const ChannelEvent& user) override;
     void Talk(BotSlot& slot, const ChannelEvent& line) override;
     void Emote(BotSlot& slot, const ChannelEvent& line) override;
     void WhisperFrom(BotSlot& slot, const ChannelEvent& line) override;

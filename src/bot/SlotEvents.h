@@ -17,6 +17,9 @@ struct ChannelEvent {
     const QByteArray& product; // the statstring's first four bytes
     qint32 flags = 0;
     qint32 ping = 0;
+    // Set by the channel's guard, the first receiver: the user joined and was let in, or left and
+    // had been on the roster.
+    mutable bool listed = false;
 };
 
 // Why a logon did not go through.

@@ -58,6 +58,10 @@ void Command::Reply(const QByteArray& line) const {
         host.WriteLocalReply(n, line);
         return;
     }
+    if (!whisperTo.isEmpty() && !ActsOnServer(line)) {
+        host.QueueLine(n, "/w " + whisperTo + ' ' + line);
+        return;
+    }
     host.QueueLine(n, line);
 }
 

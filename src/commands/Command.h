@@ -33,6 +33,7 @@ public:
     QByteArray word;                      // the command word as typed
     std::optional<QByteArray> first;      // the first argument
     std::optional<QByteArray> rest;       // the rest of the line, inner spaces kept
+    QByteArray whisperTo;                 // a whispered command: its chat replies are whispered here
 
     // The first argument; a missing one fails the command.
     const QByteArray& Arg() const;
@@ -41,8 +42,8 @@ public:
     // Everything after the command word (for phrases), failing when there is nothing.
     QByteArray AfterWord() const;
 
-    // Queued for the channel; a local command's chat replies are written to the log instead, while
-    // its lines that act on the server still go through the queue.
+    // Queued for the channel; a local command's chat replies are written to the log instead, and a
+    // whispered command's are whispered back; lines that act on the server go through the queue.
     void Reply(const QByteArray& line) const;
     // One log line in one colour; the speaker's name opens most of them.
     void Log(LogRgb colour, const QString& line) const;
@@ -89,6 +90,7 @@ void PhraseDel(Command& c);
 void PingBan(Command& c);
 void FloodBan(Command& c);
 void LoadBan(Command& c);
+void ChannelTalk(Command& c);
 void HashBan(Command& c);
 void Queue(Command& c);
 void SetTrigger(Command& c);

@@ -46,6 +46,7 @@ QByteArray WithoutPrefix(const QByteArray& text, const QByteArray& trigger) {
 
 CommandProcessor::CommandProcessor(BotHost& host, QObject* parent) : QObject(parent), m_host(host) {
     connect(&m_host, &BotHost::CommandEntered, this, &CommandProcessor::HandleCommand);
+    connect(&m_host, &BotHost::WhisperCommandEntered, this, &CommandProcessor::HandleWhisperCommand);
     connect(&m_host, &BotHost::LocalCommandEntered, this, &CommandProcessor::RunLocal);
     m_host.SetCommandCheck([this](int slot, const QByteArray& speaker, const QByteArray& text) {
         return MayRun(slot, speaker, text);
@@ -65,6 +66,20 @@ void CommandProcessor::HandleCommand(int slotIndex, const QByteArray& speaker, c
     ExecuteCommand(slotIndex, speaker, *access, WithoutPrefix(text, slot->moderation.trigger));
 }
 
+void CommandProcessor::HandleWhisperCommand(int slotIndex, const QByteArray& speaker, const QByteArray& text) {
+    BotSlot* slot = slotIndex > 0 ? m_host.Slot(slotIndex) : nullptr;
+    const std::optional<QByteArray> access = slot ? AccessText(*slot, speaker) : std::nullopt;
+    if (!access)
+        return;
+    // A Diablo II client names its users "character*account" and whispers to the account, which
+    // the client itself marks with its "*".
+    QByteArray to = speaker;
+    const QByteArray product = slot->bncs.Product.toUpper();
+    if (const qsizetype star = speaker.indexOf('*'); star >= 0 && (product == "D2DV" || product == "D2XP"))
+        to = speaker.mid(star + 1);
+    ExecuteCommand(slotIndex, speaker, *access, WithoutPrefix(text, slot->moderation.trigger), to);
+}
+
 bool CommandProcessor::MayRun(int slotIndex, const QByteArray& speaker, const QByteArray& text) const {
     BotSlot* slot = slotIndex > 0 ? m_host.Slot(slotIndex) : nullptr;
     const std::optional<QByteArray> access = slot ? AccessText(*slot, speaker) : std::nullopt;
@@ -77,17 +92,18 @@ bool CommandProcessor::MayRun(int slotIndex, const QByteArray& speaker, const QB
 }
 
 void CommandProcessor::ExecuteCommand(int slotIndex, const QByteArray& speaker, const QByteArray& access,
-                                      const QByteArray& text) {
+                                      const QByteArray& text, const QByteArray& whisperTo) {
     if (slotIndex <= 0 || !m_host.Slot(slotIndex))
         return;
     // The access is converted before the command word is looked at: a bad access text fails every
     // command of that user, unknown words included.
     const std::optional<int> level = UserDatabase::LevelOfAccess(access);
+    Command command(m_host, slotIndex, speaker, level.value_or(0), text);
+    command.whisperTo = whisperTo;
     if (!level) {
-        m_host.QueueLine(slotIndex, ErrorReply);
+        command.Reply(ErrorReply);
         return;
     }
-    Command command(m_host, slotIndex, speaker, *level, text);
     Run(command);
 }
 

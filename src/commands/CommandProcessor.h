@@ -17,7 +17,11 @@ public:
     ~CommandProcessor() override;
 
     void HandleCommand(int slot, const QByteArray& speaker, const QByteArray& text);
-    void ExecuteCommand(int slot, const QByteArray& speaker, const QByteArray& access, const QByteArray& text);
+    // The same for a command line whispered to the bot: every chat reply is whispered back.
+    void HandleWhisperCommand(int slot, const QByteArray& speaker, const QByteArray& text);
+    // whisperTo: the name a whispered command's replies go to; empty for the channel.
+    void ExecuteCommand(int slot, const QByteArray& speaker, const QByteArray& access, const QByteArray& text,
+                        const QByteArray& whisperTo = {});
     // Whether the line is a command that the speaker's level lets them run.
     bool MayRun(int slot, const QByteArray& speaker, const QByteArray& text) const;
     // A command typed by the operator after "//": run with full access as the profile's own account,

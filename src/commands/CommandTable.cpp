@@ -34,6 +34,8 @@ constexpr CommandEntry Table[] = {
     {"settrigger", 90, "settrigger <trigger>", "Sets the character that starts commands.", Commands::SetTrigger},
     {"floodban", 80, "floodban on|off", "Switches the ban of users who join, speak and leave.", Commands::FloodBan},
     {"loadban", 80, "loadban on|off", "Switches the ban of mass joins.", Commands::LoadBan},
+    {"channeltalk", 80, "channeltalk on|off", "Shows or hides the channel's talk, joins and leaves in the log.",
+     Commands::ChannelTalk},
     {"queue", 90, "queue <milliseconds>", "Sets the wait before the next queued line.", Commands::Queue},
     {"bind", 90, "bind <profile> [<profile> ...]", "Writes this profile's lists to loaded profiles too.", Commands::Bind},
     {"invite", 80, "invite <name>", "Invites a user to the bot's clan (Warcraft III).", Commands::Invite},

@@ -17,10 +17,10 @@ void Write(const Command& c, const char* key, const QByteArray& value) {
 }
 
 // A text the bot says by itself, again and again, must not be a command for the server: a user
-// of the database would have the bot run it every few minutes. An action ("/me ") is talk.
+// of the database would have the bot run it every few minutes.
+// Nor longer than the settings file keeps of a value: the bot would say it cut short.
 void RefuseServerCommand(const QByteArray& text) {
-    const QByteArray lower = text.toLower();
-    if (text.startsWith('/') && !lower.startsWith("/me ") && !lower.startsWith("/emote "))
+    if (IsServerCommand(text) || text.trimmed().size() > MaxIniValueBytes)
         Command::Fail();
 }
 
@@ -77,6 +77,8 @@ void FloodBan(Command& c) {
 }
 
 void LoadBan(Command& c) { OnOff(c, "Load Ban", "Load Ban"); }
+
+void ChannelTalk(Command& c) { OnOff(c, "Show Channel Talk", "Show Channel Talk"); }
 
 void HashBan(Command& c) { OnOff(c, "Hash Ban", "Hash Ban"); }
 

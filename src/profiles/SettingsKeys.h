@@ -30,6 +30,8 @@ inline constexpr SettingsKey SettingsKeys[] = {
     {"Settings", "Queue Wait", "500", SettingsKey::Kind::Text},
     {"Settings", "Reconnect", "False", SettingsKey::Kind::Switch},
     {"Settings", "Show Channel Talk", "False", SettingsKey::Kind::Switch},
+    // Empty counts as on: profiles made before it take commands by whisper too.
+    {"Settings", "Whisper Commands", "True", SettingsKey::Kind::Switch},
     {"Settings", "Ping Ban", "False", SettingsKey::Kind::Switch},
     // Empty: ping banning bans nobody.
     {"Settings", "Ping Limit", "", SettingsKey::Kind::Text},

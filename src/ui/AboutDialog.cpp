@@ -3,9 +3,11 @@
 #include "bot/Version.h"
 #include "ui/AppIcon.h"
 
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 const char* const AboutDialog::Version = VersionText;
@@ -45,11 +47,20 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     history->setReadOnly(true);
     history->setPlainText(QLatin1String(History));
 
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    QPushButton* close = buttons->button(QDialogButtonBox::Close);
+    close->setObjectName(QStringLiteral("closeButton"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
     auto* top = new QHBoxLayout;
     top->addWidget(picture);
     top->addWidget(text, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(history, 1);
+    layout->addWidget(buttons);
+    // Enter or Escape closes the window at once; Tab reaches the history to scroll it.
+    close->setDefault(true);
+    close->setFocus();
     resize(420, 320);
 }

@@ -3,10 +3,11 @@
 #include <QDialog>
 
 class QLineEdit;
-class QTreeWidget;
+class QTableWidget;
 
-// Every in-channel command with the level it needs, how it is typed and what it does; the filter
-// keeps the rows that hold its text anywhere.
+// Every in-channel command with the level it needs, how it is typed and what it does, each
+// description whole (wrapped, and as the row's tip); the filter keeps the rows that hold its text
+// anywhere.
 class CommandsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -16,5 +17,5 @@ private:
     void ApplyFilter(const QString& text);
 
     QLineEdit* m_filter;
-    QTreeWidget* m_list;
+    QTableWidget* m_list;
 };

@@ -3,6 +3,7 @@
 #include "profiles/ProfileStore.h"
 #include "ui/Notice.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -13,11 +14,16 @@ CreateProfileDialog::CreateProfileDialog(const QString& programFolder, QWidget* 
 
     m_profileNameEdit = new QLineEdit(this);
     m_profileNameEdit->setObjectName(QStringLiteral("profileNameEdit"));
+    // Says what to type, and names the field for screen readers.
+    auto* label = new QLabel(QStringLiteral("Profile &name:"), this);
+    label->setObjectName(QStringLiteral("profileNameLabel"));
+    label->setBuddy(m_profileNameEdit);
     m_createButton = new QPushButton(QStringLiteral("C&reate"), this);
     m_createButton->setObjectName(QStringLiteral("createButton"));
     m_createButton->setDefault(true); // Enter in the name field creates
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
     layout->addWidget(m_profileNameEdit);
     layout->addWidget(m_createButton);
 
@@ -43,6 +49,7 @@ void CreateProfileDialog::Create() {
         ShowNotice(this, QMessageBox::Critical, QStringLiteral("Halcyon Error"), error);
         return;
     }
-    emit ProfileCreated(name);
+    // Closed first, so that the loader can take the keyboard back for the new profile.
     close();
+    emit ProfileCreated(name);
 }

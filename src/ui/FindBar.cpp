@@ -76,7 +76,7 @@ void FindBar::Find(bool forward) {
     if (mark >= 0)
         from = forward ? mark + 1 : mark - 1;
     else
-        from = forward ? view->FirstVisibleRow() : view->FirstVisibleRow() + view->RowsInSight() - 1;
+        from = forward ? view->FirstVisibleRow() : view->LastVisibleRow();
     const int rows = view->Log()->rowCount();
     if (rows > 0)
         from = (from % rows + rows) % rows;

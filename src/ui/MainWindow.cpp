@@ -5,8 +5,10 @@
 #include "bot/ConsoleInput.h"
 #include "bot/LastSession.h"
 #include "bot/ProfileLoader.h"
+#include "bot/text/TextCodec.h"
 #include "ui/AppIcon.h"
 #include "ui/FindBar.h"
+#include "ui/InputLine.h"
 #include "ui/LogView.h"
 #include "ui/RosterView.h"
 #include "ui/StatusIcon.h"
@@ -18,12 +20,14 @@
 #include "ui/ProfileLoaderDialog.h"
 #include "ui/ProfileSetupDialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFontDatabase>
-#include <QLineEdit>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -48,7 +52,8 @@ void UseProgramFont(QWidget* window) {
 
 MainWindow::MainWindow(BotHost& host, const QString& configFile, QWidget* parent)
     : QMainWindow(parent), m_host(host),
-      m_session(std::make_unique<LastSession>(configFile.isEmpty() ? LastSession::DefaultFile() : configFile)) {
+      m_configFile(configFile.isEmpty() ? LastSession::DefaultFile() : configFile),
+      m_session(std::make_unique<LastSession>(m_configFile)) {
     setWindowTitle(Caption);
     setWindowIcon(HalcyonIcon());
 
@@ -62,25 +67,34 @@ MainWindow::MainWindow(BotHost& host, const QString& configFile, QWidget* parent
     m_logs->setObjectName(QStringLiteral("logViews"));
     m_rosters = new QStackedWidget;
     m_rosters->setObjectName(QStringLiteral("rosterViews"));
-    auto* split = new QSplitter(Qt::Horizontal, central);
-    split->addWidget(m_logs);
-    split->addWidget(m_rosters);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 0);
-    split->setSizes({540, 220});
+    m_split = new QSplitter(Qt::Horizontal, central);
+    m_split->setObjectName(QStringLiteral("logRosterSplit"));
+    m_split->addWidget(m_logs);
+    m_split->addWidget(m_rosters);
+    m_split->setStretchFactor(0, 1);
+    m_split->setStretchFactor(1, 0);
+    m_split->setSizes({760, 240});
 
-    m_inputLine = new QLineEdit(central);
+    InputLine::Completions completions;
+    completions.names = [this] {
+        QStringList names;
+        if (const BotSlot* slot = SelectedSlot() > 0 ? m_host.Slot(SelectedSlot()) : nullptr)
+            for (const QByteArray& name : slot->roster.Names())
+                names << DecodeBytes(name);
+        return names;
+    };
+    completions.trigger = [this] {
+        const BotSlot* slot = SelectedSlot() > 0 ? m_host.Slot(SelectedSlot()) : nullptr;
+        return slot ? DecodeBytes(slot->moderation.trigger) : QString();
+    };
+    m_inputLine = new InputLine(std::move(completions), central);
     m_inputLine->setObjectName(QStringLiteral("inputLine"));
     m_inputLine->setPlaceholderText(
         QStringLiteral("Say something in the channel, or type // and a bot command (//help lists them)"));
-    QPalette pal = m_inputLine->palette();
-    pal.setColor(QPalette::Base, QColor(128, 128, 128));
-    pal.setColor(QPalette::Text, Qt::white);
-    m_inputLine->setPalette(pal);
     // Without a profile, Enter leaves the text where it is.
     connect(m_inputLine, &QLineEdit::returnPressed, this, [this] {
         if (ConsoleEnter(m_host, SelectedSlot(), m_inputLine->text()))
-            m_inputLine->clear();
+            m_inputLine->Sent();
     });
 
     m_find = new FindBar([this] { return qobject_cast<LogView*>(m_logs->currentWidget()); }, central);
@@ -92,7 +106,7 @@ MainWindow::MainWindow(BotHost& host, const QString& configFile, QWidget* parent
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     layout->addWidget(m_tabs);
-    layout->addWidget(split, 1);
+    layout->addWidget(m_split, 1);
     layout->addWidget(m_find);
     layout->addWidget(m_inputLine);
     setCentralWidget(central);
@@ -140,7 +154,10 @@ MainWindow::MainWindow(BotHost& host, const QString& configFile, QWidget* parent
     connect(m_profiles, &ProfileLoaderDialog::CreateRequested, m_create, &CreateProfileDialog::Open);
     connect(m_create, &CreateProfileDialog::ProfileCreated, m_profiles, &ProfileLoaderDialog::RefreshList);
 
-    resize(760, 480);
+    resize(1000, 650);
+    RestoreLook();
+    // The keyboard starts where the operator types.
+    m_inputLine->setFocus(Qt::OtherFocusReason);
 }
 
 MainWindow::~MainWindow() = default;
@@ -173,9 +190,11 @@ void MainWindow::CreateMenus() {
     reopen->setChecked(m_session->ReopenAtStart());
     connect(reopen, &QAction::toggled, this, [this](bool on) { m_session->SetReopenAtStart(on); });
 
-    QAction* tray = menuBar()->addAction(QStringLiteral("&Tray"));
+    bot->addSeparator();
+    QAction* tray = bot->addAction(QStringLiteral("Hide to &Tray"));
     tray->setObjectName(QStringLiteral("trayAction"));
     connect(tray, &QAction::triggered, this, &MainWindow::ToTray);
+    bot->setToolTipsVisible(true);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
@@ -189,7 +208,8 @@ void MainWindow::CreateMenus() {
         m_commands->activateWindow();
     });
 
-    QAction* about = menuBar()->addAction(QStringLiteral("&About"));
+    help->addSeparator();
+    QAction* about = help->addAction(QStringLiteral("&About Halcyon"));
     about->setObjectName(QStringLiteral("aboutAction"));
     connect(about, &QAction::triggered, this, [this] {
         m_about->show();
@@ -222,7 +242,13 @@ void MainWindow::SelectTab(int index) {
         m_host.SelectSlot((index + count) % count + 1);
 }
 
-void MainWindow::ReopenProfiles() { m_session->Reopen(m_host); }
+void MainWindow::ReopenProfiles() {
+    m_reopening = true;
+    m_session->Reopen(m_host);
+    m_reopening = false;
+    if (m_host.SlotCount() > 0)
+        m_host.SelectSlot(1, false);
+}
 
 int MainWindow::SelectedSlot() const { return m_host.Selection().Current(); }
 
@@ -231,7 +257,47 @@ void MainWindow::AddSlotViews(int slot) {
     auto* log = new LogView(&s->activityLog);
     m_logs->insertWidget(slot, log);
 
-    m_rosters->insertWidget(slot, new RosterView(&s->roster));
+    auto* roster = new RosterView(&s->roster);
+    m_rosters->insertWidget(slot, roster);
+    connect(roster, &RosterView::UserActionChosen, this,
+            [this, slot](RosterView::UserAction action, const QByteArray& name, const QByteArray& duration) {
+                ActOnUser(slot, int(action), name, duration);
+            });
+    // Text typed while the log or the channel list has the keyboard goes to the input line.
+    for (QWidget* view : {static_cast<QWidget*>(log), log->viewport(), static_cast<QWidget*>(roster), roster->viewport()})
+        view->installEventFilter(this);
+}
+
+void MainWindow::ActOnUser(int slot, int action, const QByteArray& name, const QByteArray& duration) {
+    using Action = RosterView::UserAction;
+    auto run = [this, slot](const QByteArray& line) { m_host.EnterLocalCommand(slot, line); };
+    // The keyboard goes back to the input line once the action is done.
+    auto done = [this] { m_inputLine->setFocus(Qt::OtherFocusReason); };
+    switch (Action(action)) {
+    case Action::Whois: run("whois " + name); return done();
+    case Action::Kick: run("kick " + name); return done();
+    case Action::Safelist:
+        ChangeSafelist(m_host, slot, name, true, QStringLiteral("Channel list"));
+        return done();
+    case Action::Ban:
+    case Action::TemporaryBan: break;
+    }
+    // A ban is asked once: a slip of the mouse must not ban a friend.
+    const bool temporary = Action(action) == Action::TemporaryBan;
+    const QByteArray line = temporary ? "tempban " + name + ' ' + duration : "ban " + name;
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Halcyon"),
+                                temporary ? QStringLiteral("Ban %1 for %2?").arg(DecodeBytes(name), QString::fromLatin1(duration))
+                                          : QStringLiteral("Ban %1?").arg(DecodeBytes(name)),
+                                QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName(QStringLiteral("banQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setDefaultButton(QMessageBox::No);
+    connect(box, &QMessageBox::finished, this, [run, line, done](int answer) {
+        if (answer == QMessageBox::Yes)
+            run(line);
+        done();
+    });
+    box->open();
 }
 
 void MainWindow::OnSlotAdded(int slot) {
@@ -242,6 +308,9 @@ void MainWindow::OnSlotAdded(int slot) {
         const QSignalBlocker quiet(m_tabs);
         m_tabs->addTab(m_host.ProfileName(slot));
         ShowStatus(slot);
+        // The profile just loaded is the one on show; at start, the first of the last run's.
+        if (!m_reopening && slot > 1)
+            m_host.SelectSlot(slot, false);
     }
     UpdateTrayTip();
 }
@@ -289,10 +358,25 @@ void MainWindow::ShowSlot(int slot) {
     }
     m_logs->setCurrentIndex(slot);
     m_rosters->setCurrentIndex(slot);
+    m_inputLine->ShowSlot(slot);
     UpdateTitle();
+    // A tab on show takes the keyboard at its input line, unless a dialog or the find bar has it.
+    if ((isActiveWindow() || !isVisible()) && !m_find->isAncestorOf(QApplication::focusWidget()))
+        m_inputLine->setFocus(Qt::OtherFocusReason);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched != m_tabs) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool typing = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (typing) {
+            m_inputLine->setFocus(Qt::OtherFocusReason);
+            QKeyEvent again(key->type(), key->key(), key->modifiers(), key->text());
+            QCoreApplication::sendEvent(m_inputLine, &again);
+            return true;
+        }
+    }
     // A click on the tab already selected reads its profile again; a click on another tab does so
     // through currentChanged once the tab strip has changed tabs. Other buttons select nothing.
     if (watched == m_tabs && event->type() == QEvent::MouseButtonPress) {
@@ -305,6 +389,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainWindow::TrayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void MainWindow::showEvent(QShowEvent* event) {
+    // Asked here rather than when the menus are made: the desktop's tray may come and go.
+    auto* tray = findChild<QAction*>(QStringLiteral("trayAction"));
+    const bool available = TrayAvailable();
+    tray->setEnabled(available);
+    tray->setToolTip(available ? QString() : QStringLiteral("This desktop shows no tray icons."));
+    QMainWindow::showEvent(event);
+}
 
 void MainWindow::ToTray() {
     showMinimized();
@@ -322,8 +415,21 @@ void MainWindow::FromTray() {
     activateWindow();
 }
 
+void MainWindow::RestoreLook() {
+    QSettings settings(m_configFile, QSettings::IniFormat);
+    restoreGeometry(settings.value(QStringLiteral("Window/Geometry")).toByteArray());
+    m_split->restoreState(settings.value(QStringLiteral("Window/Split")).toByteArray());
+}
+
+void MainWindow::SaveLook() {
+    QSettings settings(m_configFile, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Window/Geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("Window/Split"), m_split->saveState());
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     m_session->Remember(m_host);
+    SaveLook();
     for (QWidget* window : {static_cast<QWidget*>(m_profiles), static_cast<QWidget*>(m_create),
                             static_cast<QWidget*>(m_setup), static_cast<QWidget*>(m_invite),
                             static_cast<QWidget*>(m_about)})

@@ -11,7 +11,7 @@ class BotHost;
 class LastSession;
 class FindBar;
 class QAction;
-class QLineEdit;
+class InputLine;
 class QStackedWidget;
 class QSystemTrayIcon;
 class QTabBar;
@@ -47,6 +47,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Whether the desktop shows tray icons; a seam for tests.
     virtual bool TrayAvailable() const;
@@ -63,13 +64,21 @@ private:
     void CreateTabKeys();
     // Selects the tab at index, wrapping around at both ends.
     void SelectTab(int index);
+    // An action on a user of the channel list, run as the operator's "//" command would run it.
+    void ActOnUser(int slot, int action, const QByteArray& name, const QByteArray& duration);
+    // Where the window stood and how it was split, kept between runs.
+    void RestoreLook();
+    void SaveLook();
 
     BotHost& m_host;
     QTabBar* m_tabs;
     QStackedWidget* m_logs;
     QStackedWidget* m_rosters;
+    class QSplitter* m_split;
+    QString m_configFile;
+    bool m_reopening = false; // profiles of the last run are being loaded: the first tab stays selected
     FindBar* m_find;
-    QLineEdit* m_inputLine;
+    InputLine* m_inputLine;
     QSystemTrayIcon* m_tray;
     ProfileLoaderDialog* m_profiles;
     CreateProfileDialog* m_create;

@@ -12,6 +12,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// An entry's profile name; its text may carry the loaded mark.
+constexpr int ProfileNameRole = Qt::UserRole;
+
+} // namespace
+
 ProfileLoaderDialog::ProfileLoaderDialog(BotHost& host, QWidget* parent) : QDialog(parent), m_host(host) {
     setWindowTitle(QStringLiteral("Profile Loader"));
 
@@ -38,6 +45,8 @@ ProfileLoaderDialog::ProfileLoaderDialog(BotHost& host, QWidget* parent) : QDial
     connect(m_loadButton, &QPushButton::clicked, this, &ProfileLoaderDialog::LoadSelected);
     // Enter in the list reaches the default button, Load; a double click loads too.
     connect(m_profileList, &QListWidget::itemDoubleClicked, this, &ProfileLoaderDialog::LoadSelected);
+    // A load from here, by command or at start marks its entry.
+    connect(&m_host, &BotHost::SlotAdded, this, &ProfileLoaderDialog::MarkLoaded);
     resize(260, 300);
 }
 
@@ -50,30 +59,58 @@ void ProfileLoaderDialog::Open() {
     m_profileList->setFocus();
 }
 
-void ProfileLoaderDialog::RefreshList() {
-    const QListWidgetItem* selected = m_profileList->currentItem();
-    const QString keep = selected && selected->isSelected() ? selected->text() : QString();
+void ProfileLoaderDialog::RefreshList(const QString& select) {
+    QString keep = select;
+    if (keep.isEmpty()) {
+        const QListWidgetItem* selected = m_profileList->currentItem();
+        if (selected && selected->isSelected())
+            keep = selected->data(ProfileNameRole).toString();
+    }
     m_profileList->clear();
-    m_profileList->addItems(ListProfiles(m_host.ProgramFolder()));
-    const QList<QListWidgetItem*> found = m_profileList->findItems(keep, Qt::MatchExactly);
-    if (!found.isEmpty())
-        m_profileList->setCurrentItem(found.first());
+    QListWidgetItem* kept = nullptr;
+    for (const QString& name : ListProfiles(m_host.ProgramFolder())) {
+        auto* item = new QListWidgetItem(m_profileList);
+        item->setData(ProfileNameRole, name);
+        if (name == keep)
+            kept = item;
+    }
+    MarkLoaded();
+    if (kept)
+        m_profileList->setCurrentItem(kept);
     else if (m_profileList->count() > 0)
         m_profileList->setCurrentRow(0);
+    if (!select.isEmpty() && isVisible()) {
+        raise();
+        activateWindow();
+        m_profileList->setFocus();
+    }
+}
+
+void ProfileLoaderDialog::MarkLoaded() {
+    for (int row = 0; row < m_profileList->count(); ++row) {
+        QListWidgetItem* item = m_profileList->item(row);
+        const QString name = item->data(ProfileNameRole).toString();
+        item->setText(IsLoaded(name) ? QStringLiteral("%1 (loaded)").arg(name) : name);
+    }
+}
+
+bool ProfileLoaderDialog::IsLoaded(const QString& name) const {
+    // The tab captions are the loaded profiles' names.
+    for (int slot = 1; slot <= m_host.SlotCount(); ++slot)
+        if (m_host.ProfileName(slot) == name)
+            return true;
+    return false;
 }
 
 void ProfileLoaderDialog::LoadSelected() {
     const QList<QListWidgetItem*> selected = m_profileList->selectedItems();
     if (selected.isEmpty())
         return;
-    const QString name = selected.first()->text();
-    // The tab captions are the loaded profiles' names.
-    for (int slot = 1; slot <= m_host.SlotCount(); ++slot) {
-        if (m_host.ProfileName(slot) == name) {
-            ShowNotice(this, QMessageBox::Information, QStringLiteral("Information"),
-                       QStringLiteral("You cannot load an already loaded profile."));
-            return;
-        }
+    const QString name = selected.first()->data(ProfileNameRole).toString();
+    if (IsLoaded(name)) {
+        ShowNotice(this, QMessageBox::Information, QStringLiteral("Information"),
+                   QStringLiteral("You cannot load an already loaded profile."));
+        return;
     }
     QString error;
     if (LoadNewProfile(m_host, name, &error) == 0)

@@ -327,10 +327,25 @@ void RosterView::contextMenuEvent(QContextMenuEvent* event) {
     const int row = RowAt(viewport()->mapFromGlobal(event->globalPos()));
     if (row < 0)
         return;
-    const QString name = DecodeBytes(m_roster->NameAt(row));
+    const QByteArray name = m_roster->NameAt(row);
     // popup(), not exec(): no nested event loop while the bots keep running.
     auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("userMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Copy Name"), this, [name] { QGuiApplication::clipboard()->setText(name); });
+    auto add = [this, menu, name](QMenu* to, const QString& text, UserAction action, const QByteArray& duration = {}) {
+        to->addAction(text, this, [this, action, name, duration] { emit UserActionChosen(action, name, duration); });
+    };
+    add(menu, QStringLiteral("&Whois"), UserAction::Whois);
+    add(menu, QStringLiteral("&Kick"), UserAction::Kick);
+    add(menu, QStringLiteral("&Ban..."), UserAction::Ban);
+    QMenu* temporary = menu->addMenu(QStringLiteral("&Temporary Ban"));
+    temporary->setObjectName(QStringLiteral("temporaryBanMenu"));
+    for (const auto& [text, duration] : {std::pair{"10 minutes...", "10m"}, {"1 hour...", "1h"},
+                                         {"1 day...", "1d"}, {"7 days...", "7d"}})
+        add(temporary, QLatin1String(text), UserAction::TemporaryBan, duration);
+    add(menu, QStringLiteral("Add to &Safelist"), UserAction::Safelist);
+    menu->addSeparator();
+    const QString shown = DecodeBytes(name);
+    menu->addAction(QStringLiteral("&Copy Name"), this, [shown] { QGuiApplication::clipboard()->setText(shown); });
     menu->popup(event->globalPos());
 }

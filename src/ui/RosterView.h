@@ -31,6 +31,13 @@ public:
     // Whether the view has taken in every change of the roster (changes wait for the next frame).
     bool IsCurrent() const;
 
+    // What the operator can do to a user from the row's menu; a temporary ban comes with its
+    // duration ("10m", "1h", ...).
+    enum class UserAction { Whois, Kick, Ban, TemporaryBan, Safelist };
+
+signals:
+    void UserActionChosen(RosterView::UserAction action, const QByteArray& name, const QByteArray& duration);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

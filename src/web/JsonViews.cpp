@@ -2,7 +2,10 @@
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
+#include "bot/SettingValues.h"
+#include "bot/SettingsLook.h"
 #include "bot/text/TextCodec.h"
+#include "commands/CommandTable.h"
 #include "web/SlotCounters.h"
 
 #include <algorithm>
@@ -50,6 +53,7 @@ QJsonObject JsonViews::Summary(int slot) const {
             {QStringLiteral("channel"), s->status.channel},
             {QStringLiteral("users"), s->roster.rowCount()},
             {QStringLiteral("queue"), qint64(s->outputQueue.size())},
+            {QStringLiteral("tempBans"), qint64(s->tempBans.size())},
             {QStringLiteral("rosterChanges"), qint64(m_counters.RosterChanges(slot))}};
 }
 
@@ -70,8 +74,35 @@ QJsonObject JsonViews::Details(int slot) const {
                                {QStringLiteral("hashban"), switches.hashBan},
                                {QStringLiteral("pingban"), switches.pingBan},
                                {QStringLiteral("pinglimit"),
-                                switches.pingLimit ? QJsonValue(*switches.pingLimit) : QJsonValue()}});
+                                switches.pingLimit ? QJsonValue(*switches.pingLimit) : QJsonValue()},
+                               {QStringLiteral("channeltalk"), switches.showChannelTalk}});
+    details.insert(QStringLiteral("messages"), Messages(slot));
+    QJsonArray commands;
+    for (const CommandEntry& entry : CommandTable())
+        commands.append(QLatin1String(entry.name));
+    details.insert(QStringLiteral("commands"), commands);
     return details;
+}
+
+QJsonObject JsonViews::Messages(int slot) const {
+    SettingsLook& settings = m_host.Settings();
+    // A hand-edited interval that is no number says nothing, as it does to the bot.
+    const qint64 every = std::clamp<qint64>(
+        settings.Read(slot, "Settings", "Announce Every").trimmed().toLongLong(), 0, MaxAnnounceMinutes);
+    return {{QStringLiteral("greet"), DecodeBytes(settings.Read(slot, "Settings", "Greet"))},
+            {QStringLiteral("announce"), DecodeBytes(settings.Read(slot, "Settings", "Announce"))},
+            {QStringLiteral("announceEvery"), every}};
+}
+
+QJsonObject JsonViews::TempBans(int slot) const {
+    const TempBanList& bans = m_host.Slot(slot)->tempBans;
+    QJsonArray rows;
+    for (const TempBan& ban : bans.Soonest(MaxListRows))
+        rows.append(QJsonObject{{QStringLiteral("name"), DecodeBytes(ban.name)},
+                                {QStringLiteral("end"), ban.end.toUTC().toString(Qt::ISODate)},
+                                {QStringLiteral("by"), DecodeBytes(ban.by)},
+                                {QStringLiteral("reason"), DecodeBytes(ban.reason)}});
+    return {{QStringLiteral("bans"), rows}, {QStringLiteral("total"), qint64(bans.size())}};
 }
 
 QJsonObject JsonViews::LogTail(int slot) const {

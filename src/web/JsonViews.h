@@ -23,8 +23,13 @@ class JsonViews {
     QJsonObject Summary(int slot) const;
     // Every profile's summary.
     QJsonArray Summaries() const;
-    // The summary with the trigger and the rules' switches.
+    // The summary with the trigger, the rules' switches, the greeting and announcement, and the
+    // command names (for completion in the input line).
     QJsonObject Details(int slot) const;
+    // The greeting, and the announcement with its interval in minutes (0: off), as the settings hold them.
+    QJsonObject Messages(int slot) const;
+    // The running temporary bans, the soonest to end first, and how many there are in all.
+    QJsonObject TempBans(int slot) const;
     // The last lines of the log, and the number of the last one written.
     QJsonObject LogTail(int slot) const;
     // Name, ping, flags and product of each user in the channel.

@@ -2,34 +2,13 @@
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
+#include "bot/ConsoleInput.h"
 #include "bot/text/TextCodec.h"
 #include "web/JsonViews.h"
 #include "web/ListKinds.h"
+#include "web/TypedText.h"
 
 using namespace LogColour;
-
-namespace {
-
-// An entry typed into the panel is at most this long.
-constexpr qsizetype MaxEntryBytes = 256;
-
-// An entry as the operator typed it, fit for a command line: one line, within the length limit,
-// and, unless spaces are allowed, one word.
-std::optional<QByteArray> EntryBytes(const QJsonValue& value, bool spaces) {
-    const QString text = value.toString();
-    if (text.isEmpty() || text.trimmed().isEmpty())
-        return std::nullopt;
-    for (const QChar c : text)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator || (!spaces && c.isSpace()))
-            return std::nullopt;
-    const QByteArray bytes = EncodeTyped(text);
-    if (bytes.size() > MaxEntryBytes)
-        return std::nullopt;
-    return bytes;
-}
-
-} // namespace
 
 std::optional<WebReply> ListsController::Answer(const ProfileCall& call) {
     if (call.rest.size() < 2 || call.rest[0] != QLatin1String("lists"))
@@ -46,7 +25,8 @@ std::optional<WebReply> ListsController::Answer(const ProfileCall& call) {
 }
 
 WebReply ListsController::Change(const ProfileCall& call, const ListKind& kind, bool add) {
-    const std::optional<QByteArray> entry = EntryBytes(call.body.value(QLatin1String("entry")), kind.spaces);
+    const std::optional<QByteArray> entry =
+        TypedLine(call.body.value(QLatin1String("entry")), kind.spaces, MaxTypedEntryBytes);
     if (!entry)
         return WebReply::Error(400, kind.spaces
                                         ? QStringLiteral("Type one line of at most 256 bytes.")
@@ -74,15 +54,7 @@ WebReply ListsController::Change(const ProfileCall& call, const ListKind& kind, 
 
 void ListsController::ChangeWithoutCommand(int slot, const ListKind& kind, bool add,
                                            const QByteArray& entry) {
-    ModerationList& list = kind.list(*m_host.Slot(slot));
-    const bool changed = add ? (list.Append(entry), true) : list.RemoveFirstEqual(entry);
-    if (!changed)
-        return;
-    // A failure is told in red by the save itself.
-    if (m_host.SaveList(slot, kind.fileName, list.Entries()))
-        m_host.LogLine(slot, Green,
-                       QStringLiteral("Web panel: %1 %2 the %3.")
-                           .arg(DecodeBytes(entry),
-                                add ? QStringLiteral("added to") : QStringLiteral("removed from"),
-                                QLatin1String(kind.name)));
+    // Only the safelist has no command: the operator's own path for it, as from the channel list.
+    Q_ASSERT(kind.fileName == ListFileName::Safelist);
+    ChangeSafelist(m_host, slot, entry, add, QStringLiteral("Web panel"));
 }

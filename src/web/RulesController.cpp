@@ -1,7 +1,10 @@
 #include "web/RulesController.h"
 
 #include "bot/BotHost.h"
+#include "profiles/IniFile.h"
 #include "web/JsonViews.h"
+
+using namespace LogColour;
 
 std::optional<WebReply> RulesController::Answer(const ProfileCall& call) {
     if (call.Is(false, QLatin1String("rule"))) {
@@ -18,6 +21,13 @@ std::optional<WebReply> RulesController::Answer(const ProfileCall& call) {
         m_host.EnterLocalCommand(call.slot, (name + QLatin1Char(' ') + value).toLatin1());
         return WebReply::Json(m_views.Details(call.slot));
     }
+    if (call.Is(false, QLatin1String("channeltalk"))) {
+        const QString value = call.body.value(QLatin1String("value")).toString();
+        if (value != QLatin1String("on") && value != QLatin1String("off"))
+            return WebReply::Error(400, QStringLiteral("Show Channel Talk is on or off."));
+        ShowChannelTalk(call.slot, value == QLatin1String("on"));
+        return WebReply::Json(m_views.Details(call.slot));
+    }
     if (call.Is(false, QLatin1String("trigger"))) {
         const QString trigger = call.body.value(QLatin1String("trigger")).toString();
         if (trigger.size() != 1 || trigger[0].unicode() <= 32 || trigger[0].unicode() >= 127)
@@ -26,4 +36,8 @@ std::optional<WebReply> RulesController::Answer(const ProfileCall& call) {
         return WebReply::Json(m_views.Details(call.slot));
     }
     return std::nullopt;
+}
+
+void RulesController::ShowChannelTalk(int slot, bool on) {
+    m_host.EnterLocalCommand(slot, on ? "channeltalk on" : "channeltalk off");
 }

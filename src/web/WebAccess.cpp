@@ -89,8 +89,16 @@ QByteArray WebAccess::OpenSession(qint64 nowMs) {
         m_sessions.erase(oldest);
     }
     const QByteArray id = RandomHex(TokenBytes);
-    m_sessions.insert(id, {RandomHex(TokenBytes), nowMs});
+    m_sessions.insert(id, {RandomHex(TokenBytes), nowMs, nowMs});
     return id;
+}
+
+bool WebAccess::TakeCookieRenewal(const QByteArray& id, qint64 nowMs, qint64 renewMs) {
+    auto it = m_sessions.find(id);
+    if (it == m_sessions.end() || nowMs - it->cookieSentMs < renewMs)
+        return false;
+    it->cookieSentMs = nowMs;
+    return true;
 }
 
 QByteArray WebAccess::SessionCsrf(const QByteArray& id, qint64 nowMs) {

@@ -12,6 +12,9 @@ class WebAccess {
     static constexpr int TokenBytes = 32;  // 256 random bits
     static constexpr int MaxSessions = 32; // one more closes the least recently used
     static constexpr qint64 SessionIdleMs = 7LL * 24 * 3600 * 1000;
+    // A session's cookie is sent again, with a fresh expiry, when it is used this long after the
+    // last one was sent: a page in daily use stays signed in, at the cost of one header a day.
+    static constexpr qint64 CookieRenewMs = 24LL * 3600 * 1000;
     static constexpr int MaxAddresses = 1024;   // addresses whose wrong tokens are remembered
     static constexpr qint64 FirstDelayMs = 250; // doubling with each further recent wrong token
     static constexpr qint64 MaxDelayMs = 8000;
@@ -33,6 +36,8 @@ class WebAccess {
     // The anti-forgery token of a live session, which counts as used now; empty for none.
     QByteArray SessionCsrf(const QByteArray& id, qint64 nowMs);
     void CloseSession(const QByteArray& id) { m_sessions.remove(id); }
+    // Whether a live session's cookie was sent at least renewMs ago; if so, it counts as sent now.
+    bool TakeCookieRenewal(const QByteArray& id, qint64 nowMs, qint64 renewMs);
     int SessionCount() const { return int(m_sessions.size()); }
 
     // A wrong token is answered late: against noise in the log, not against guessing (the token
@@ -56,6 +61,7 @@ class WebAccess {
     struct Session {
         QByteArray csrf;
         qint64 lastUsedMs;
+        qint64 cookieSentMs;
     };
     QHash<QByteArray, Session> m_sessions;
     struct Failures {

@@ -55,7 +55,8 @@ bool IsWildcard(const QHostAddress& address) {
 } // namespace
 
 WebGate::WebGate(WebAccess& access, BotHost& host, const Options& options)
-    : m_access(access), m_host(host), m_address(options.address), m_tls(options.tls) {
+    : m_access(access), m_host(host), m_address(options.address), m_tls(options.tls),
+      m_cookieRenewMs(options.cookieRenewMs) {
     m_clock.start();
     for (const QString& text : options.hosts) {
         HostName name;
@@ -177,7 +178,9 @@ void WebGate::SignOut(const QByteArray& session) {
 }
 
 QByteArray WebGate::SessionCookie(const QByteArray& session) const {
-    QByteArray cookie = m_cookieName + '=' + session + "; Path=/; HttpOnly; SameSite=Strict";
+    // Persistent: the session outlives a restart of the browser, as long as it may go unused.
+    QByteArray cookie = m_cookieName + '=' + session + "; Path=/; HttpOnly; SameSite=Strict; Max-Age=" +
+                        QByteArray::number(WebAccess::SessionIdleMs / 1000);
     if (m_tls)
         cookie += "; Secure";
     return cookie;
@@ -185,4 +188,9 @@ QByteArray WebGate::SessionCookie(const QByteArray& session) const {
 
 QByteArray WebGate::EndedSessionCookie() const {
     return m_cookieName + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0";
+}
+
+QByteArray WebGate::RenewedCookie(const QByteArray& session) {
+    return m_access.TakeCookieRenewal(session, Now(), m_cookieRenewMs) ? SessionCookie(session)
+                                                                       : QByteArray();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "web/WebAccess.h"
 #include "web/WebReply.h"
 
 #include <QByteArray>
@@ -10,7 +11,6 @@
 
 class BotHost;
 class QHttpServerRequest;
-class WebAccess;
 
 // What every request passes before a controller sees it: the Host and Origin checks, the session
 // that the cookie names, the anti-forgery token of a change, and signing in, where a wrong token
@@ -23,6 +23,8 @@ class WebGate {
         // Names it answers to besides its own address and localhost (--web-host): "NAME" for any
         // port, "NAME:PORT" for that port only.
         QStringList hosts;
+        // A used session's cookie older than this is sent again (WebAccess::CookieRenewMs).
+        qint64 cookieRenewMs = WebAccess::CookieRenewMs;
     };
 
     WebGate(WebAccess& access, BotHost& host, const Options& options);
@@ -56,8 +58,11 @@ class WebGate {
     };
     SignInResult SignIn(const QByteArray& token, const QHostAddress& from);
     void SignOut(const QByteArray& session);
+    // The session's cookie, kept by the browser for as long as an unused session lasts.
     QByteArray SessionCookie(const QByteArray& session) const;
     QByteArray EndedSessionCookie() const;
+    // The session's cookie again when the one the browser holds is due for renewal; empty otherwise.
+    QByteArray RenewedCookie(const QByteArray& session);
 
   private:
     qint64 Now() const { return m_clock.elapsed(); }
@@ -66,6 +71,7 @@ class WebGate {
     BotHost& m_host;
     QHostAddress m_address;
     bool m_tls;
+    qint64 m_cookieRenewMs;
     quint16 m_port = 0;
     QByteArray m_cookieName; // one per port: two panels on one host keep their own sessions
     struct HostName {

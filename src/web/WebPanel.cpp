@@ -35,13 +35,15 @@ WebReply Refusal(int status) {
 
 WebPanel::WebPanel(BotHost& host, WebAccess& access, Options options, QObject* parent)
     : QAbstractHttpServer(parent), m_host(host), m_options(std::move(options)),
-      m_gate(access, host, {m_options.address, m_options.tls.has_value(), m_options.hosts}),
+      m_gate(access, host,
+             {m_options.address, m_options.tls.has_value(), m_options.hosts, m_options.cookieRenewMs}),
       m_writer(*this, {m_options.tls.has_value(), m_options.maxHeldAnswers, m_options.limits.idleMs}),
       m_counters(host), m_views(host, m_counters, m_options.logLinesOnOpen),
       m_hub(host, m_gate, m_views,
             {m_options.maxLiveClients, m_options.maxUnsentBytes, m_options.maxPendingLines}),
       m_sessions(m_gate, m_hub), m_profiles(host, m_views), m_log(host, m_views), m_rules(host, m_views),
-      m_lists(host, m_views) {
+      m_lists(host, m_views), m_messages(host, m_views), m_tempBans(host, m_views),
+      m_userActions(host, m_views) {
     Q_INIT_RESOURCE(web);
     // Qt's server warns on standard error of every refused WebSocket: anyone could fill the journal.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.httpserver.warning=false"));
@@ -153,6 +155,16 @@ WebReply WebPanel::RouteApi(const QHttpServerRequest& request, const QString& pa
     const bool get = request.method() == QHttpServerRequest::Method::Get;
     if (!get && !m_gate.ChangeAllowed(request, session))
         return WebReply::Error(403, QStringLiteral("Not from this panel's page."));
+    WebReply reply = RouteSignedIn(request, path, session);
+    // After the answer: a session that signing out just ended gets no cookie back.
+    if (const QByteArray renewed = m_gate.RenewedCookie(session); !renewed.isEmpty())
+        reply.headers.append({"Set-Cookie", renewed});
+    return reply;
+}
+
+WebReply WebPanel::RouteSignedIn(const QHttpServerRequest& request, const QString& path,
+                                 const QByteArray& session) {
+    const bool get = request.method() == QHttpServerRequest::Method::Get;
     if (path == QLatin1String("/api/session") && get)
         return m_sessions.Session(session);
     if (path == QLatin1String("/api/signout") && !get)

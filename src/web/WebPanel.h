@@ -4,11 +4,14 @@
 #include "web/ListsController.h"
 #include "web/LiveHub.h"
 #include "web/LogController.h"
+#include "web/MessagesController.h"
 #include "web/ProfilesController.h"
 #include "web/ReplyWriter.h"
 #include "web/RulesController.h"
 #include "web/SessionController.h"
 #include "web/SlotCounters.h"
+#include "web/TempBansController.h"
+#include "web/UserActionsController.h"
 #include "web/WebGate.h"
 #include "web/WebListener.h"
 
@@ -20,12 +23,13 @@
 #include <optional>
 
 class BotHost;
-class WebAccess;
 
 // The web panel of halcyon-cli: the page (compiled in), a JSON interface under /api/ for the
-// state of every profile, its log, roster, rules and lists, and a WebSocket (/api/live) that
-// pushes new log lines and status changes. Everything it changes goes through the same calls as
-// the console: ConsoleEnter, the "//" local commands, ConnectSlot and DisconnectSlot.
+// state of every profile, its log, roster, rules, lists, greeting, announcement and temporary
+// bans, and a WebSocket (/api/live) that pushes new log lines and status changes. Everything it
+// changes goes through the same calls as the console: ConsoleEnter, the "//" local commands,
+// ConnectSlot and DisconnectSlot; what no command writes (the safelist, Show Channel Talk) is
+// saved as the windows save it.
 // It puts the parts together and routes each request: through the gate (WebGate), to the
 // controller of its area, whose answer ReplyWriter sends; live pages go to the LiveHub.
 class WebPanel : public QAbstractHttpServer {
@@ -48,6 +52,8 @@ class WebPanel : public QAbstractHttpServer {
         int maxPendingLines = 2000;
         // Wrong-token answers held back at once; past it they are answered at once.
         int maxHeldAnswers = 32;
+        // A used session's cookie older than this is sent again with a fresh expiry.
+        qint64 cookieRenewMs = WebAccess::CookieRenewMs;
     };
 
     WebPanel(BotHost& host, WebAccess& access, Options options, QObject* parent = nullptr);
@@ -71,6 +77,7 @@ class WebPanel : public QAbstractHttpServer {
   private:
     WebReply Route(const QHttpServerRequest& request);
     WebReply RouteApi(const QHttpServerRequest& request, const QString& path);
+    WebReply RouteSignedIn(const QHttpServerRequest& request, const QString& path, const QByteArray& session);
     // Why a WebSocket upgrade is refused, as the status of the answer; 0 when it is let through.
     int UpgradeRefusal(const QHttpServerRequest& request, const QTcpSocket& socket);
 
@@ -87,6 +94,10 @@ class WebPanel : public QAbstractHttpServer {
     LogController m_log;
     RulesController m_rules;
     ListsController m_lists;
+    MessagesController m_messages;
+    TempBansController m_tempBans;
+    UserActionsController m_userActions;
     // In the order they are asked; each path belongs to one of them.
-    std::array<ProfileController*, 4> m_profileControllers{&m_profiles, &m_log, &m_rules, &m_lists};
+    std::array<ProfileController*, 7> m_profileControllers{&m_profiles, &m_log,      &m_rules,      &m_lists,
+                                                           &m_messages, &m_tempBans, &m_userActions};
 };

@@ -178,8 +178,11 @@ TEST_F(ChannelBot, TheMassJoinWindowCollectsNamesUpToItsCap) {
     for (int i = 0; i < fit + 20; ++i)
         flood += PacketBuilder::ChatFrame(
             0x0F, FakeBattleNet::ChatEvent(0x02, 0, 0, longName + QByteArray::number(10000 + i), "RATS"));
+    // The window closes only once the whole flood is in, however long it takes to arrive.
+    slot->massJoinTimer.blockSignals(true);
     server.SendRaw(flood);
     Barrier();
+    slot->massJoinTimer.blockSignals(false);
     EXPECT_EQ(slot->moderation.massJoinCount, fit);
     EXPECT_LE(slot->moderation.massJoinNames.size(), OutputQueue::MaxBytes);
     int said = 0;
@@ -198,8 +201,10 @@ TEST_F(ChannelBot, AFloodOfJoinsLosesNoneOfThem) {
     for (int i = 0; i < Joins; ++i)
         flood += PacketBuilder::ChatFrame(
             0x0F, FakeBattleNet::ChatEvent(0x02, 0, 0, "j" + QByteArray::number(i), "RATS 0 0 0 0 0 0 0 0 RATS"));
+    slot->massJoinTimer.blockSignals(true);
     server.SendRaw(flood);
     Barrier();
+    slot->massJoinTimer.blockSignals(false);
     EXPECT_EQ(slot->moderation.massJoinCount, Joins);
     ASSERT_TRUE(WaitUntil([&] { return !slot->massJoinTimer.isActive(); }, 5000));
     const QList<QByteArray> queued = Queued();

@@ -91,3 +91,35 @@ TEST_F(ChannelBot, ReceiversAreAskedInOrderForWhatTheyTake) {
 }
 
 } // namespace
+
+namespace {
+
+// With the channel's talk shown, the users the rules let in are seen to come and go; a banned
+// user's coming is its ban line alone.
+TEST_F(ChannelBot, WithTheChannelsTalkShownJoinsAndLeavesOfUsersLetInAreLogged) {
+    slot->bannedNames.Assign({"bad"});
+    const auto moves = [&] {
+        QStringList lines;
+        for (int row = 0; row < slot->activityLog.rowCount(); ++row)
+            for (const ActivityLog::Run& run : slot->activityLog.RowRuns(row))
+                if (run.colour == LogColour::Sage)
+                    lines << run.text;
+        return lines;
+    };
+    Join("quiet", 50);
+    Leave("quiet");
+    Barrier();
+    EXPECT_TRUE(moves().isEmpty()) << "not with the switch off";
+
+    SetSetting("Show Channel Talk", "True");
+    Join("ann", 120);
+    Join("bad", 10);
+    Send(0x02, "nobody", "");
+    Leave("bad");
+    Leave("ann");
+    Barrier();
+    EXPECT_EQ(moves(), (QStringList{"(1) ann has joined (STAR, 120 ms).", "(1) nobody has joined (no product, 0 ms).",
+                                    "(1) ann has left."}));
+}
+
+} // namespace

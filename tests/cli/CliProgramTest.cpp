@@ -235,6 +235,7 @@ TEST_F(CliProgram, CreateWritesEverySettingAtItsDefault) {
           {"queue wait", "500"},
           {"reconnect", "False"},
           {"show channel talk", "False"},
+          {"whisper commands", "True"},
           {"ping ban", "False"},
           {"ping limit", ""},
           {"hash ban", "False"},

@@ -36,6 +36,8 @@ TEST_F(SettingCommands, SwitchesAreWrittenAndTakeEffectAtTheNextEvent) {
          "250",
          {"Ping Ban => 250ms."},
          {"00ff00:(1) Mod has set Ping Ban to ban anything higher then 250ms."}},
+        {"!channeltalk on", "Show Channel Talk", "True", {"Show Channel Talk => ON"}, {}},
+        {"!channeltalk OFF", "Show Channel Talk", "False", {"Show Channel Talk => OFF"}, {}},
         {"!hashban on", "Hash Ban", "True", {"Hash Ban => ON"}, {}},
         {"!hashban Off", "Hash Ban", "False", {"Hash Ban => OFF"}, {}},
         {"!loadban on", "Load Ban", "True", {"Load Ban => ON"}, {}},
@@ -140,10 +142,13 @@ TEST_F(SettingCommands, GreetAndAnnounceAreSetFromTheChannel) {
     for (const char* line : {"!announce", "!announce 0 x", "!announce soon x", "!announce 5", "!announce 10081 x"})
         EXPECT_EQ(Run("Admin", line).queued, QList<QByteArray>{E}) << line;
 
-    // Said by the bot again and again: never a command for the server, only talk or an action.
-    for (const char* line : {"!greet /ban %user%", "!greet /KICK %user%", "!announce 5 /designate friend",
-                             "!announce 5 /squelch x", "!greet /me"})
-        EXPECT_EQ(Run("Admin", line).queued, QList<QByteArray>{E}) << line;
+    // Said by the bot again and again: never a command for the server, only talk or an action, and
+    // never longer than the settings file keeps.
+    for (const QByteArray& line : QList<QByteArray>{"!greet /ban %user%", "!greet /KICK %user%",
+                                                    "!announce 5 /designate friend", "!announce 5 /squelch x",
+                                                    "!greet /me", "!greet " + QByteArray(128, 'g'),
+                                                    "!announce 5 " + QByteArray(128, 'a')})
+        EXPECT_EQ(Run("Admin", line).queued, QList<QByteArray>{E}) << line.constData();
     EXPECT_EQ(Stored("Announce"), "Read the rules");
     EXPECT_EQ(Stored("Greet"), "");
     EXPECT_EQ(Run("Admin", "!greet /me waves at %user%").queued,

@@ -19,16 +19,19 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTcpServer>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTableWidget>
+#include <QToolTip>
 
 #include <functional>
 
@@ -117,10 +120,10 @@ TEST_F(UiTest, TabsFollowTheLoadedProfilesAndAClickRereadsTheProfile) {
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(0), "alpha");
     EXPECT_EQ(tabs->tabText(1), "beta");
-    // The first tab was selected when it came; the second left the selection alone.
-    EXPECT_EQ(tabs->currentIndex(), 0);
-    EXPECT_EQ(window.SelectedSlot(), 1);
-    EXPECT_EQ(SlotsOnShow(window, host), std::make_pair(1, 1));
+    // Each tab was selected as it came.
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(window.SelectedSlot(), 2);
+    EXPECT_EQ(SlotsOnShow(window, host), std::make_pair(2, 2));
 
     QSignalSpy reads(&host, &BotHost::ProfileSettingsRead);
     for (int index : {1, 1, 0}) { // also a click on the tab already selected
@@ -149,12 +152,13 @@ TEST_F(UiTest, TabKeysSelectAndRereadLikeAClick) {
         Qt::KeyboardModifiers modifiers;
         int slot; // selected afterwards
     } presses[] = {
+        // The tab of the profile loaded last is on show.
+        {Qt::Key_Tab, Qt::ControlModifier, 1}, // wraps around
         {Qt::Key_Tab, Qt::ControlModifier, 2},
         {Qt::Key_Tab, Qt::ControlModifier, 3},
-        {Qt::Key_Tab, Qt::ControlModifier, 1}, // wraps around
-        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 3},
-        {Qt::Key_PageUp, Qt::ControlModifier, 2},
-        {Qt::Key_PageDown, Qt::ControlModifier, 3},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+        {Qt::Key_PageUp, Qt::ControlModifier, 1},
+        {Qt::Key_PageDown, Qt::ControlModifier, 2},
         {Qt::Key_1, Qt::AltModifier, 1},
         {Qt::Key_1, Qt::AltModifier, 1}, // the tab already selected is read again
         {Qt::Key_3, Qt::AltModifier, 3},
@@ -183,19 +187,20 @@ TEST_F(UiTest, ARightClickOnATabChangesNeitherTheViewsNorWhatTheMenusActOn) {
     auto* tabs = Find<QTabBar>("profileTabs");
     ASSERT_EQ(CreateAndLoad("alpha"), 1);
     ASSERT_EQ(CreateAndLoad("beta"), 2);
+    // The profile loaded last is on show.
     QSignalSpy reads(&host, &BotHost::ProfileSettingsRead);
-    QTest::mouseClick(tabs, Qt::RightButton, {}, tabs->tabRect(1).center());
-    QTest::mouseClick(tabs, Qt::MiddleButton, {}, tabs->tabRect(1).center());
+    QTest::mouseClick(tabs, Qt::RightButton, {}, tabs->tabRect(0).center());
+    QTest::mouseClick(tabs, Qt::MiddleButton, {}, tabs->tabRect(0).center());
     EXPECT_EQ(reads.count(), 0);
-    EXPECT_EQ(tabs->currentIndex(), 0);
-    EXPECT_EQ(window.SelectedSlot(), 1);
-    EXPECT_EQ(SlotsOnShow(window, host), std::make_pair(1, 1));
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(window.SelectedSlot(), 2);
+    EXPECT_EQ(SlotsOnShow(window, host), std::make_pair(2, 2));
 
     // The menus act on the slot on show.
-    ASSERT_TRUE(WriteIniValue("Login", "Server", "127.0.0.1:1", Settings("alpha")));
+    ASSERT_TRUE(WriteIniValue("Login", "Server", "127.0.0.1:1", Settings("beta")));
     Trigger("connectAction");
-    EXPECT_TRUE(LogTexts(host.Slot(1)->activityLog).contains("(1) Connecting..."));
-    EXPECT_FALSE(LogTexts(host.Slot(2)->activityLog).contains("(2) Connecting..."));
+    EXPECT_TRUE(LogTexts(host.Slot(2)->activityLog).contains("(2) Connecting..."));
+    EXPECT_FALSE(LogTexts(host.Slot(1)->activityLog).contains("(1) Connecting..."));
     Trigger("disconnectAction");
 }
 
@@ -225,7 +230,8 @@ TEST_F(UiTest, MenusHoldTheirItemsWithMnemonics) {
         {"botMenu", "connectAction", "&Connect"},        {"botMenu", "disconnectAction", "&Disconnect"},
         {"profilesMenu", "loaderAction", "Profile &Loader"}, {"profilesMenu", "setupAction", "Profile &Setup"},
         {"profilesMenu", "reopenAction", "&Reopen profiles at start"},
-        {nullptr, "trayAction", "&Tray"},               {nullptr, "aboutAction", "&About"},
+        {"botMenu", "trayAction", "Hide to &Tray"},     {"helpMenu", "aboutAction", "&About Halcyon"},
+        {"helpMenu", "commandsAction", "&Commands"},
     };
     auto* bar = window.menuBar();
     for (const auto& item : items) {
@@ -241,17 +247,14 @@ TEST_F(UiTest, MenusHoldTheirItemsWithMnemonics) {
     EXPECT_EQ(Find<QMenu>("profilesMenu")->title(), "&Profiles");
 }
 
-TEST_F(UiTest, InputLineIsGreyWithWhiteText) {
-    auto* send = Find<QLineEdit>("inputLine");
-    ASSERT_TRUE(send);
-    EXPECT_EQ(send->palette().color(QPalette::Base), QColor(128, 128, 128));
-    EXPECT_EQ(send->palette().color(QPalette::Text), QColor(Qt::white));
-}
-
-TEST_F(UiTest, WithoutATrayTheWindowIsOnlyMinimised) {
+// Without a tray a hidden window could not be brought back: the item is there, off, and says why.
+TEST_F(UiTest, WithoutATrayTheTrayItemIsOffAndSaysWhy) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the offscreen desktop has no tray";
     window.show();
-    Trigger("trayAction");
+    auto* tray = Find<QAction>("trayAction");
+    EXPECT_FALSE(tray->isEnabled());
+    EXPECT_EQ(tray->toolTip(), "This desktop shows no tray icons.");
+    window.ToTray();
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isMinimized());
 }
@@ -354,15 +357,15 @@ TEST_F(UiTest, TheCommandsWindowListsAndFiltersTheCommands) {
     Trigger("commandsAction");
     auto* commands = Window<CommandsDialog>();
     ASSERT_TRUE(commands && commands->isVisible());
-    auto* list = Find<QTreeWidget>("commandList", commands);
+    auto* list = Find<QTableWidget>("commandList", commands);
     auto* filter = Find<QLineEdit>("commandFilter", commands);
     ASSERT_TRUE(list && filter);
-    ASSERT_EQ(list->topLevelItemCount(), int(CommandTable().size()));
+    ASSERT_EQ(list->rowCount(), int(CommandTable().size()));
     auto shown = [&] {
         QStringList names;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            if (!list->topLevelItem(i)->isHidden())
-                names << list->topLevelItem(i)->text(0);
+        for (int row = 0; row < list->rowCount(); ++row)
+            if (!list->isRowHidden(row))
+                names << list->item(row, 0)->text();
         return names;
     };
     QTest::mouseClick(filter, Qt::LeftButton);
@@ -371,10 +374,84 @@ TEST_F(UiTest, TheCommandsWindowListsAndFiltersTheCommands) {
     QTest::keyClick(filter, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(filter, "mass");
     EXPECT_EQ(shown(), QStringList{"loadban"}) << "descriptions are searched too";
-    const QList<QTreeWidgetItem*> kick = list->findItems("kick", Qt::MatchExactly);
+    const QList<QTableWidgetItem*> kick = list->findItems("kick", Qt::MatchExactly);
     ASSERT_EQ(kick.size(), 1);
-    EXPECT_EQ(kick[0]->text(1), "60");
-    EXPECT_EQ(kick[0]->text(2), "kick <name> [reason]");
+    EXPECT_EQ(list->item(kick[0]->row(), 1)->text(), "60");
+    EXPECT_EQ(list->item(kick[0]->row(), 2)->text(), "kick <name> [reason]");
+}
+
+// However narrow the window, every description can be read whole: it wraps in its row, which grows to
+// hold it, no word of it is cut, and it is the tip of its row.
+TEST_F(UiTest, TheCommandsWindowShowsEachDescriptionWhole) {
+    Trigger("commandsAction");
+    auto* commands = Window<CommandsDialog>();
+    ASSERT_TRUE(commands && QTest::qWaitForWindowExposed(commands));
+    auto* list = Find<QTableWidget>("commandList", commands);
+    ASSERT_TRUE(list);
+    const CommandEntry* longest = &CommandTable()[0];
+    for (const CommandEntry& entry : CommandTable())
+        if (qstrlen(entry.description) > qstrlen(longest->description))
+            longest = &entry;
+    const QString description = QLatin1String(longest->description);
+    const QList<QTableWidgetItem*> found = list->findItems(description, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    QTableWidgetItem* cell = found[0];
+    const QFontMetrics metrics(list->font());
+    int widestWord = 0;
+    for (const QString& word : description.split(' '))
+        widestWord = qMax(widestWord, metrics.horizontalAdvance(word));
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+
+    // 200 is narrower than the window lets itself be made.
+    for (int width : {760, 520, 200}) {
+        SCOPED_TRACE(width);
+        commands->resize(width, 480);
+        auto textWidth = [&] { return list->visualItemRect(cell).width() - 2 * margin; };
+        auto needed = [&] {
+            return metrics.boundingRect(QRect(0, 0, textWidth(), 10000), Qt::TextWordWrap, description).height();
+        };
+        // The rows are measured again once the columns have taken the new width.
+        EXPECT_TRUE(WaitUntil([&] { return list->visualItemRect(cell).height() >= needed(); }))
+            << "tall enough for every wrapped line";
+        EXPECT_GE(textWidth(), widestWord) << "wide enough for every word";
+        list->scrollToItem(cell);
+        EXPECT_LE(list->visualItemRect(cell).right(), list->viewport()->width()) << "nothing beyond the right edge";
+        if (width == 200) {
+            EXPECT_GT(needed(), metrics.height()) << "narrow enough to wrap";
+        }
+
+        // What the pointer resting on the row's first cell shows.
+        QToolTip::hideText();
+        ASSERT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }));
+        const QPoint at = list->visualItemRect(list->item(cell->row(), 0)).center();
+        QHelpEvent hover(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &hover);
+        ASSERT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), description);
+    }
+    QToolTip::hideText();
+}
+
+// About has a Close button, the default, and Escape closes it too.
+TEST_F(UiTest, AboutClosesWithItsButtonOrEscape) {
+    Trigger("aboutAction");
+    auto* about = Window<AboutDialog>();
+    ASSERT_TRUE(about);
+    auto active = [about] { return QApplication::activeWindow() == about; };
+    ASSERT_TRUE(WaitUntil(active));
+    auto* close = Find<QPushButton>("closeButton", about);
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->text().remove('&'), "Close");
+    EXPECT_TRUE(close->isDefault());
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(about->isVisible());
+
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        Trigger("aboutAction");
+        ASSERT_TRUE(WaitUntil(active));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), key);
+        EXPECT_FALSE(about->isVisible()) << key;
+    }
 }
 
 namespace {
@@ -405,6 +482,9 @@ TEST_F(UiTest, TabsTitleAndTrayShowWhereEachBotStands) {
     ASSERT_EQ(CreateAndLoad("beta"), 2);
     EXPECT_TRUE(PointProfileAt(Settings("alpha"), services[0].server.Address()));
     EXPECT_TRUE(PointProfileAt(Settings("beta"), services[1].server.Address()));
+    // beta, loaded last, is on show: the operator picks alpha.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ASSERT_EQ(window.SelectedSlot(), 1);
 
     // What each tab showed at each change of its slot's status, and the icon of each state.
     QStringList shown[2];
@@ -642,4 +722,41 @@ TEST(ReopenTest, EachProfilesFolderReopensItsOwnProfiles) {
         EXPECT_EQ(TabTexts(window), expected) << dir->path().toStdString();
         EXPECT_EQ(host.Slot(1)->status.state, SlotState::Offline);
     }
+}
+
+// The first window has room for a log and a channel list; the next start takes the size and the
+// split between the two that the operator left.
+TEST(WindowLookTest, TheFirstWindowIsRoomyAndTheNextStartTakesItsSizeAndSplit) {
+    QTemporaryDir folder;
+    const QString config = folder.filePath("config/Halcyon.ini");
+    QSize size;
+    QList<int> split;
+    {
+        BotHost host(folder.path());
+        MainWindow window(host, config);
+        EXPECT_GE(window.width(), 1000);
+        EXPECT_GE(window.height(), 650);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.resize(780, 520);
+        auto* splitter = window.findChild<QSplitter*>("logRosterSplit");
+        ASSERT_TRUE(splitter);
+        ASSERT_TRUE(WaitUntil([&] { return splitter->width() < 780; }));
+        // The operator drags the handle between the log and the channel list to the left.
+        QSplitterHandle* handle = splitter->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip - QPoint(150, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(150, 0));
+        split = splitter->sizes();
+        size = window.size();
+        ASSERT_LT(split[0], 600);
+        window.close();
+    }
+    BotHost host(folder.path());
+    MainWindow window(host, config);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.size(), size);
+    EXPECT_EQ(window.findChild<QSplitter*>("logRosterSplit")->sizes(), split);
 }

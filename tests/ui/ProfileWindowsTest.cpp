@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLockFile>
@@ -34,6 +36,21 @@ QStringList Entries(const QComboBox* combo) {
     for (int i = 0; i < combo->count(); ++i)
         entries << combo->itemText(i);
     return entries;
+}
+
+// Types as the keyboard does: into whatever has the keyboard focus.
+void Type(const QString& text) { QTest::keyClicks(nullptr, text); }
+void Press(Qt::Key key) { QTest::keyClick(static_cast<QWidget*>(nullptr), key); }
+
+// Waits until the window has the keyboard. (QTest::qWaitForWindowActive also holds for a dialog while
+// the main window it belongs to is the active one.)
+bool WaitActive(QWidget* window) {
+    return WaitUntil([window] { return QApplication::activeWindow() == window; });
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -93,7 +110,7 @@ TEST_F(LoaderTest, LoadsTheSelectedProfileIntoANewTabOnce) {
     EXPECT_EQ(TakeMessageBox(), QString());
     EXPECT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(1), "guard");
-    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(tabs->currentIndex(), 1) << "the profile just loaded is on show";
 }
 
 // Another program runs the profile: the window says who and adds no tab.
@@ -169,6 +186,71 @@ TEST_F(LoaderTest, CreatesAProfileAndListsIt) {
     EXPECT_EQ(name->text(), "");
 }
 
+TEST_F(LoaderTest, CreateLabelsItsField) {
+    Click(loader, "createButton");
+    auto* create = Window<CreateProfileDialog>();
+    auto* name = Find<QLineEdit>("profileNameEdit", create);
+    auto* label = Find<QLabel>("profileNameLabel", create);
+    ASSERT_TRUE(create && name && label);
+    EXPECT_EQ(label->text(), "Profile &name:");
+    EXPECT_EQ(label->buddy(), name);
+    EXPECT_TRUE(label->isVisible());
+    ASSERT_TRUE(WaitActive(create));
+    EXPECT_TRUE(name->hasFocus());
+}
+
+// The profile just made is the one selected, in the loader brought back to the keyboard: Enter loads it.
+TEST_F(LoaderTest, AProfileJustCreatedIsSelectedAndEnterLoadsIt) {
+    ASSERT_NO_FATAL_FAILURE(Select("watch"));
+    Click(loader, "createButton");
+    auto* create = Window<CreateProfileDialog>();
+    ASSERT_TRUE(create && WaitActive(create));
+    Type("MyBot");
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(create->isVisible());
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().first()->text(), "mybot");
+
+    ASSERT_TRUE(WaitActive(loader));
+    EXPECT_TRUE(list->hasFocus());
+    Press(Qt::Key_Return);
+    EXPECT_EQ(TakeMessageBox(), QString());
+    ASSERT_EQ(host.SlotCount(), 1);
+    EXPECT_EQ(host.ProfileName(1), "mybot");
+}
+
+// Loaded profiles say so in the list, however they were loaded; loading one again is refused as before.
+TEST_F(LoaderTest, MarksTheLoadedProfiles) {
+    ASSERT_NO_FATAL_FAILURE(Select("watch"));
+    Click(loader, "loadButton");
+    ASSERT_EQ(host.SlotCount(), 1);
+    EXPECT_EQ(Entries(list), QStringList({"guard", "watch (loaded)"}));
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().first()->text(), "watch (loaded)");
+
+    Click(loader, "loadButton");
+    EXPECT_EQ(TakeMessageBox(), "Information|You cannot load an already loaded profile.");
+    EXPECT_EQ(host.SlotCount(), 1);
+
+    // Loaded as the load command does, while the window is open.
+    ASSERT_EQ(LoadNewProfile(host, "GUARD"), 2);
+    EXPECT_EQ(Entries(list), QStringList({"guard (loaded)", "watch (loaded)"}));
+
+    // Opened again, and after a profile is created, the marks stay.
+    Trigger("loaderAction");
+    EXPECT_EQ(Entries(list), QStringList({"guard (loaded)", "watch (loaded)"}));
+    Click(loader, "createButton");
+    auto* create = Window<CreateProfileDialog>();
+    ASSERT_TRUE(create && WaitActive(create));
+    Type("zeta");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Entries(list), QStringList({"guard (loaded)", "watch (loaded)", "zeta"}));
+    ASSERT_NO_FATAL_FAILURE(Select("guard (loaded)"));
+    Click(loader, "loadButton");
+    EXPECT_EQ(TakeMessageBox(), "Information|You cannot load an already loaded profile.");
+    EXPECT_EQ(host.SlotCount(), 2);
+}
+
 TEST_F(LoaderTest, CreateRefusesNamesThatCannotBeProfiles) {
     Click(loader, "createButton");
     auto* create = Window<CreateProfileDialog>();
@@ -196,6 +278,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(CreateAndLoad("guard"), 1);
         ASSERT_EQ(CreateAndLoad("watch"), 2);
+        host.SelectSlot(1); // as a click on the first tab does
         Trigger("setupAction");
         setup = Window<ProfileSetupDialog>();
         ASSERT_TRUE(setup && setup->isVisible());
@@ -267,7 +350,9 @@ TEST_F(SetupTest, SaveWritesTheFieldsAsTyped) {
     type(username, "Guardian");
     type(password, "pw-Secret9");
     type(server, "127.0.0.1:6112");
-    type(product, "w2bn");
+    // A list of names: typing a name's start picks it.
+    QTest::keyClicks(product, "Warcraft");
+    EXPECT_EQ(product->currentText(), "Warcraft II: Battle.net Edition");
     type(channel, "Op Halcyon");
     type(verbyte, "4f");
     QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
@@ -278,7 +363,7 @@ TEST_F(SetupTest, SaveWritesTheFieldsAsTyped) {
         const char* key;
         const char* value;
     } saved[] = {{"Username", "Guardian"}, {"Password", "pw-Secret9"}, {"Server", "127.0.0.1:6112"},
-                 {"Product", "w2bn"},      {"Channel", "Op Halcyon"},  {"Verbyte", "4f"}};
+                 {"Product", "W2BN"},      {"Channel", "Op Halcyon"},  {"Verbyte", "4f"}};
     for (const auto& s : saved)
         EXPECT_EQ(ReadIniValue("Login", s.key, file), s.value) << s.key;
     EXPECT_EQ(ReadIniValue("Login", "Username", Settings("watch")), "");
@@ -292,8 +377,8 @@ TEST_F(SetupTest, SaveWritesTheFieldsAsTyped) {
             EXPECT_FALSE(row.contains("pw-Secret9")) << slot;
 }
 
-// The settings file keeps the four-letter code; a product the operator picks brings its version byte,
-// and a value read from the file is shown as it is.
+// The settings file keeps the four-letter code; a product the operator picks brings its version byte
+// when the field held the old product's own or nothing, and a value read from the file is shown as it is.
 TEST_F(SetupTest, APickedProductFillsItsVersionByteAndIsStoredByItsCode) {
     auto pickFromList = [&](const char* name) {
         QTest::keyClick(product, Qt::Key_F4);
@@ -326,9 +411,12 @@ TEST_F(SetupTest, APickedProductFillsItsVersionByteAndIsStoredByItsCode) {
          "4e", "W2BN", "4e"},
         {"a stored pair kept as read", "war3", "1b", [] {}, "Warcraft III: Reign of Chaos", "1b", nullptr,
          "WAR3", "1b"},
-        {"a code that is not listed", "JSTR", "A9", [] {}, "JSTR", "A9", nullptr, "JSTR", "A9"},
-        {"back to the product of the file", "STAR", "C9", [&] { pickFromList("StarCraft"); }, "StarCraft",
-         "D3", nullptr, "STAR", "D3"},
+        {"typed by name", "SEXP", "", [&] { QTest::keyClicks(product, "Diablo"); }, "Diablo II", "0E", nullptr,
+         "D2DV", "0E"},
+        {"a byte of the operator's own stays", "STAR", "C9", [&] { pickFromList("Diablo II"); }, "Diablo II",
+         "C9", nullptr, "D2DV", "C9"},
+        {"the product shown picked again", "STAR", "C9", [&] { pickFromList("StarCraft"); }, "StarCraft", "C9",
+         nullptr, "STAR", "C9"},
     };
     const QString file = Settings("guard");
     for (const auto& c : cases) {
@@ -350,6 +438,186 @@ TEST_F(SetupTest, APickedProductFillsItsVersionByteAndIsStoredByItsCode) {
         EXPECT_EQ(ReadIniValue("Login", "Verbyte", file), c.savedVerbyte);
         EXPECT_EQ(host.Slot(1)->bncs.Verbyte, c.savedVerbyte);
     }
+}
+
+// Opened for one profile and then for another, the window shows the second one's values with the
+// keyboard in "Username:", wherever it was left; typed from the top down, each value lands in its own key.
+TEST_F(SetupTest, OpensOnTheFirstFieldWithThatProfilesValues) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString guard = Settings("guard");
+    const QString watch = Settings("watch");
+    ASSERT_TRUE(WriteIniValue("Login", "Username", "Guardian", guard));
+    ASSERT_TRUE(WriteIniValue("Login", "Channel", "Guard Post", guard));
+    ASSERT_TRUE(WriteIniValue("Login", "Username", "Watcher", watch));
+    ASSERT_TRUE(WriteIniValue("Login", "Password", "watch-pw", watch));
+    ASSERT_TRUE(WriteIniValue("Login", "Product", "D2DV", watch));
+    ASSERT_TRUE(WriteIniValue("Login", "Channel", "Watch Tower", watch));
+    ASSERT_TRUE(WriteIniValue("Login", "Verbyte", "0E", watch));
+
+    Trigger("setupAction");
+    ASSERT_TRUE(WaitActive(setup));
+    EXPECT_EQ(QApplication::focusWidget(), username);
+    EXPECT_EQ(username->text(), "Guardian");
+    // The keyboard left in "Channel:", and the window closed without saving.
+    QTest::mouseClick(channel, Qt::LeftButton);
+    ASSERT_TRUE(channel->hasFocus());
+    QTest::mouseClick(Find<QPushButton>("cancelButton", setup), Qt::LeftButton);
+    ASSERT_FALSE(setup->isVisible());
+
+    auto* tabs = Find<QTabBar>("profileTabs");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(window.SelectedSlot(), 2);
+    Trigger("setupAction");
+    ASSERT_TRUE(WaitActive(setup));
+    EXPECT_EQ(QApplication::focusWidget(), username);
+    EXPECT_EQ(username->text(), "Watcher");
+    EXPECT_EQ(username->selectedText(), "Watcher") << "typing replaces it";
+    EXPECT_EQ(password->text(), "watch-pw");
+    EXPECT_EQ(product->currentText(), "Diablo II");
+    EXPECT_EQ(channel->text(), "Watch Tower");
+    EXPECT_EQ(verbyte->text(), "0E");
+
+    Type("Sentinel");
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), password);
+    Type("new-pw");
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Find<QCheckBox>("showPasswordBox", setup));
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), server);
+    Type("127.0.0.1:6200");
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), product);
+    Type("Warcraft");
+    Press(Qt::Key_Down);
+    EXPECT_EQ(product->currentText(), "Warcraft III: Reign of Chaos");
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), channel);
+    Type("Op Sentinel");
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), verbyte);
+    EXPECT_EQ(verbyte->text(), "1E") << "the product's own byte followed the product";
+    Type("1f");
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(setup->isVisible());
+    EXPECT_EQ(TakeMessageBox(), QString());
+
+    const struct {
+        const char* key;
+        const char* value;
+    } saved[] = {{"Username", "Sentinel"}, {"Password", "new-pw"},       {"Server", "127.0.0.1:6200"},
+                 {"Product", "WAR3"},      {"Channel", "Op Sentinel"}, {"Verbyte", "1f"}};
+    for (const auto& s : saved)
+        EXPECT_EQ(ReadIniValue("Login", s.key, watch), s.value) << s.key;
+    EXPECT_EQ(ReadIniValue("Login", "Username", guard), "Guardian");
+    EXPECT_EQ(ReadIniValue("Login", "Channel", guard), "Guard Post");
+    EXPECT_EQ(ReadIniValue("Login", "Password", guard), "");
+}
+
+// Cancel, Escape and closing the window leave the file as it was, and the next opening shows the file.
+TEST_F(SetupTest, CancelAndEscapeWriteNothing) {
+    const QString file = Settings("guard");
+    ASSERT_TRUE(WriteIniValue("Login", "Username", "Guardian", file));
+    auto* reconnect = Find<QCheckBox>("reconnectBox", setup);
+    auto* cancel = Find<QPushButton>("cancelButton", setup);
+    ASSERT_TRUE(reconnect && cancel);
+    EXPECT_EQ(cancel->text(), "Cancel");
+    const struct {
+        const char* what;
+        std::function<void()> leave;
+    } ways[] = {
+        {"the Cancel button", [&] { QTest::mouseClick(cancel, Qt::LeftButton); }},
+        {"Escape", [] { Press(Qt::Key_Escape); }},
+        {"Escape in the server field",
+         [&] {
+             QTest::mouseClick(server->lineEdit(), Qt::LeftButton);
+             Press(Qt::Key_Escape);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        Trigger("setupAction");
+        ASSERT_TRUE(WaitActive(setup));
+        const QByteArray before = FileBytes(file);
+        ASSERT_EQ(username->text(), "Guardian");
+        Type("Changed");
+        channel->clear();
+        QTest::keyClicks(channel, "Somewhere");
+        QTest::keyClicks(product, "Diablo");
+        QTest::mouseClick(reconnect, Qt::LeftButton, {}, QPoint(6, reconnect->height() / 2));
+        ASSERT_TRUE(reconnect->isChecked());
+        way.leave();
+        EXPECT_FALSE(setup->isVisible());
+        EXPECT_EQ(TakeMessageBox(), QString());
+        EXPECT_EQ(FileBytes(file), before);
+        EXPECT_EQ(host.Slot(1)->bncs.Username, "Guardian");
+    }
+    Trigger("setupAction");
+    EXPECT_EQ(username->text(), "Guardian");
+    EXPECT_EQ(channel->text(), "");
+    EXPECT_EQ(product->currentText(), "StarCraft: Brood War");
+    EXPECT_FALSE(reconnect->isChecked());
+}
+
+// A new profile has a product and no version byte: the window offers the product's own, and Save
+// stores it.
+TEST_F(SetupTest, ANewProfileShowsItsProductsVersionByte) {
+    EXPECT_EQ(ReadIniValue("Login", "Verbyte", Settings("guard")), "");
+    EXPECT_EQ(product->currentText(), "StarCraft: Brood War");
+    EXPECT_EQ(verbyte->text(), "D3");
+    QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
+    EXPECT_EQ(ReadIniValue("Login", "Verbyte", Settings("guard")), "D3");
+    EXPECT_EQ(host.Slot(1)->bncs.Verbyte, "D3");
+
+    ASSERT_TRUE(WriteIniValue("Login", "Product", "W2BN", Settings("guard")));
+    ASSERT_TRUE(WriteIniValue("Login", "Verbyte", "", Settings("guard")));
+    Trigger("setupAction");
+    EXPECT_EQ(product->currentText(), "Warcraft II: Battle.net Edition");
+    EXPECT_EQ(verbyte->text(), "4F");
+}
+
+// Only a product of the list can be saved: a stored value that is none shows until one is picked, and
+// Save says why it refuses; so it does for a version byte that is no hexadecimal number.
+TEST_F(SetupTest, RefusesAProductOutsideTheListAndABadVersionByteWithAReason) {
+    EXPECT_FALSE(product->isEditable());
+    const QString file = Settings("guard");
+    ASSERT_TRUE(WriteIniValue("Login", "Product", "JSTR", file));
+    ASSERT_TRUE(WriteIniValue("Login", "Verbyte", "A9", file));
+    Trigger("setupAction");
+    ASSERT_TRUE(WaitActive(setup));
+    EXPECT_EQ(product->currentIndex(), -1);
+    EXPECT_EQ(product->placeholderText(), "JSTR");
+    EXPECT_EQ(verbyte->text(), "A9");
+    const QByteArray before = FileBytes(file);
+
+    auto save = [&] { QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton); };
+    save();
+    EXPECT_EQ(TakeMessageBox(), "Halcyon Error|Choose a product from the list \"Product:\".\n\nLogin/Product is one "
+                                "of STAR, SEXP, D2DV, D2XP, W2BN, WAR3, not \"JSTR\".");
+    EXPECT_TRUE(setup->isVisible());
+    EXPECT_TRUE(product->hasFocus());
+    EXPECT_EQ(FileBytes(file), before);
+
+    // A byte that was not the old product's own stays when the product changes.
+    QTest::keyClicks(product, "Diablo");
+    EXPECT_EQ(product->currentText(), "Diablo II");
+    EXPECT_EQ(verbyte->text(), "A9");
+    verbyte->clear();
+    QTest::keyClicks(verbyte, "0x0E");
+    save();
+    const QString box = TakeMessageBox();
+    EXPECT_TRUE(box.startsWith("Halcyon Error|Login/Verbyte is the version byte")) << box.toStdString();
+    EXPECT_TRUE(verbyte->hasFocus());
+    EXPECT_EQ(FileBytes(file), before);
+
+    verbyte->clear();
+    QTest::keyClicks(verbyte, "0E");
+    save();
+    EXPECT_EQ(TakeMessageBox(), QString());
+    EXPECT_FALSE(setup->isVisible());
+    EXPECT_EQ(ReadIniValue("Login", "Product", file), "D2DV");
+    EXPECT_EQ(ReadIniValue("Login", "Verbyte", file), "0E");
 }
 
 // Each box is its profile's "Settings" switch, off when the key is missing, and written only when
@@ -445,6 +713,31 @@ TEST_F(SetupTest, ASlotThatFailsToReadKeepsTheFieldsOfTheSlotTheyCameFrom) {
     QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
     EXPECT_EQ(ReadIniValue("Login", "Username", Settings("watch")), "");
     EXPECT_EQ(ReadIniValue("Login", "Username", Settings("guard")), "Guardian");
+}
+
+// Opened from the menu for a profile whose settings fail to read, the window shows that profile's login
+// values (read before the failure), not those of the profile it showed before, and saves into it.
+TEST_F(SetupTest, OpenedForAProfileThatFailsToReadShowsItsOwnLoginValues) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(WriteIniValue("Login", "Username", "Guardian", Settings("guard")));
+    ASSERT_TRUE(WriteIniValue("Login", "Username", "Watcher", Settings("watch")));
+    ASSERT_TRUE(WriteIniValue("Settings", "Queue Wait", "soon", Settings("watch")));
+    auto* tabs = Find<QTabBar>("profileTabs");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ASSERT_EQ(username->text(), "Guardian");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_TRUE(TakeMessageBox().startsWith("Halcyon Error|"));
+
+    Trigger("setupAction");
+    EXPECT_TRUE(TakeMessageBox().startsWith("Halcyon Error|"));
+    ASSERT_TRUE(setup->isVisible());
+    EXPECT_EQ(username->text(), "Watcher");
+    channel->clear();
+    QTest::keyClicks(channel, "Watch Tower");
+    QTest::mouseClick(Find<QPushButton>("saveButton", setup), Qt::LeftButton);
+    EXPECT_EQ(ReadIniValue("Login", "Channel", Settings("watch")), "Watch Tower");
+    EXPECT_EQ(ReadIniValue("Login", "Channel", Settings("guard")), "");
 }
 
 TEST_F(SetupTest, ValuesReadAndSavedUnchangedKeepTheirBytes) {

@@ -103,6 +103,30 @@ TEST(WebAccess, SessionsAndWrongTokenAddressesAreBounded) {
     EXPECT_EQ(access.RememberedAddresses(), WebAccess::MaxAddresses);
 }
 
+// A session's cookie is sent again once it is older than the renewal interval, and only then.
+TEST(WebAccess, ACookieIsRenewedOnUseOnceItIsOldEnough) {
+    WebAccess access;
+    constexpr qint64 renew = WebAccess::CookieRenewMs;
+    const QByteArray session = access.OpenSession(1000);
+    const struct {
+        const char* what;
+        QByteArray id;
+        qint64 atMs;
+        bool renewed;
+    } uses[] = {
+        {"just signed in", session, 1000, false},
+        {"not yet a day old", session, 1000 + renew - 1, false},
+        {"a day old", session, 1000 + renew, true},
+        {"just renewed", session, 1000 + renew + 1, false},
+        {"a day after the renewal", session, 1000 + 2 * renew + 5, true},
+        {"no such session", "made-up", 1000 + 3 * renew, false},
+    };
+    for (const auto& use : uses)
+        EXPECT_EQ(access.TakeCookieRenewal(use.id, use.atMs, renew), use.renewed) << use.what;
+    access.CloseSession(session);
+    EXPECT_FALSE(access.TakeCookieRenewal(session, 1000 + 9 * renew, renew)) << "signed out";
+}
+
 // The answer to a wrong token comes later the more wrong tokens its address sent lately; the log
 // is told now and then, never once a try.
 TEST(WebAccess, WrongTokensAreAnsweredLaterAndReportedNowAndThen) {

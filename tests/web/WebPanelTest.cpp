@@ -15,6 +15,7 @@
 #include "web/WebAccess.h"
 #include "web/WebPanel.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <tuple>
 
 namespace {
@@ -48,6 +51,16 @@ struct HttpReply {
         return {};
     }
     QJsonObject Json() const { return QJsonDocument::fromJson(body).object(); }
+    // Every value of a header that may come more than once (Set-Cookie).
+    QList<QByteArray> Headers(const QByteArray& name) const {
+        QList<QByteArray> values;
+        for (const QByteArray& line : head.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                values.append(line.mid(colon + 1).trimmed());
+        }
+        return values;
+    }
 };
 
 HttpReply ParseReply(const QByteArray& received) {
@@ -195,6 +208,10 @@ class WebPanelTest : public ::testing::Test {
         csrf = reply.Json().value("csrf").toString().toLatin1();
         ASSERT_FALSE(csrf.isEmpty());
     }
+    QByteArray Setting(const char* key) const {
+        return ReadIniValue("Settings", key, SettingsFile(folder.path(), "alpha"));
+    }
+    QString LogText() const { return LogTexts(host.Slot(1)->activityLog).join('\n'); }
     QByteArray ListFileText(const char* name) const {
         QFile file(ProfileFile(folder.path(), "alpha", name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -923,6 +940,273 @@ TEST_F(WebPanelTest, ConnectOnAConnectedBotLeavesItConnected) {
     EXPECT_TRUE(WaitUntil([&] { return Call("GET", "/api/profiles/1/log").body.contains("Still here"); }));
     EXPECT_EQ(server.connections, 1);
     EXPECT_EQ(host.Slot(1)->status.state, SlotState::InChannel);
+}
+
+// The session outlives a restart of the browser for as long as it may go unused, its cookie is
+// sent again once it is old enough, and signing out ends both.
+TEST_F(WebPanelTest, TheSessionCookieLastsAWeekIsRenewedOnUseAndEndsAtSignOut) {
+    const QByteArray week = "; Max-Age=" + QByteArray::number(7 * 24 * 3600);
+    options.cookieRenewMs = 1500;
+    StartPanel();
+    const HttpReply signIn = Call("POST", "/api/signin", R"({"token":")" + Token + R"("})");
+    EXPECT_TRUE(signIn.Header("Set-Cookie").contains(week)) << signIn.Header("Set-Cookie").constData();
+    SignIn();
+    EXPECT_TRUE(Call("GET", "/api/profiles").Headers("Set-Cookie").isEmpty())
+        << "a fresh cookie is not sent again";
+
+    // Used again once the cookie is old enough: the same session, with a fresh expiry.
+    HttpReply renewed;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            renewed = Call("GET", "/api/profiles");
+            return !renewed.Headers("Set-Cookie").isEmpty();
+        },
+        10000));
+    EXPECT_EQ(renewed.status, 200);
+    const QByteArray setCookie = renewed.Header("Set-Cookie");
+    EXPECT_EQ(setCookie.left(setCookie.indexOf(';')), cookie);
+    EXPECT_TRUE(setCookie.contains(week)) << setCookie.constData();
+    EXPECT_TRUE(setCookie.contains("; HttpOnly; SameSite=Strict")) << setCookie.constData();
+    EXPECT_TRUE(Call("GET", "/api/profiles").Headers("Set-Cookie").isEmpty()) << "renewed just now";
+
+    // Renewed at every use: signing out still sends only the cookie's end.
+    panel.reset();
+    options.cookieRenewMs = 0;
+    StartPanel();
+    SignIn();
+    EXPECT_EQ(Call("GET", "/api/profiles").Headers("Set-Cookie").size(), 1);
+    const HttpReply signOut = Change("/api/signout", {});
+    EXPECT_EQ(signOut.status, 200);
+    ASSERT_EQ(signOut.Headers("Set-Cookie").size(), 1) << signOut.head.constData();
+    EXPECT_TRUE(signOut.Header("Set-Cookie").contains("; Max-Age=0"))
+        << signOut.Header("Set-Cookie").constData();
+    const HttpReply after = Call("GET", "/api/profiles");
+    EXPECT_EQ(after.status, 401);
+    EXPECT_TRUE(after.Headers("Set-Cookie").isEmpty());
+}
+
+// The greeting and the announcement are set and ended by the "greet" and "announce" commands;
+// what those would refuse, the panel refuses first and says why.
+TEST_F(WebPanelTest, TheGreetingAndAnnouncementAreSetThroughTheirCommands) {
+    StartPanel();
+    StartBot();
+    SignIn();
+    const QString tooLong(128, QLatin1Char('g'));
+    // The settings afterwards.
+    struct Messages {
+        QByteArray greet, announce, every;
+    };
+    const Messages hi{"Hi %user%!", "", ""}, waving{"/me waves", "", ""}, none{"", "", ""},
+        rules{"", "Rules!", "5"}, kind{"", "Be kind", "10"}, stopped{"", "Be kind", "0"};
+    const struct {
+        const char* what;
+        const char* path;
+        QJsonObject body;
+        int status;
+        Messages after;
+        const char* said; // in the answer's error, or the command's reply in the log
+    } cases[] = {
+        {"a greeting", "greet", {{"text", "Hi %user%!"}}, 200, hi, "Greet => Hi %user%!"},
+        {"an action", "greet", {{"text", "/me waves"}}, 200, waving, "Greet => /me waves"},
+        {"a server command", "greet", {{"text", "/ban %user%"}}, 400, waving, "only /me and /emote"},
+        {"two lines", "greet", {{"text", "one\ntwo"}}, 400, waving, "one line"},
+        {"too long to read back", "greet", {{"text", tooLong}}, 400, waving, "127 bytes"},
+        {"cleared", "greet", {{"text", ""}}, 200, none, "Greet => OFF"},
+        {"set", "announce", {{"every", 5}, {"text", "Rules!"}}, 200, rules, "5 minutes: Rules!"},
+        {"as text", "announce", {{"every", "10"}, {"text", "Be kind"}}, 200, kind, "10 minutes: Be kind"},
+        {"a server command", "announce", {{"every", 5}, {"text", "/kick"}}, 400, kind, "only /me and /emote"},
+        {"no text", "announce", {{"every", 5}}, 400, kind, "one line"},
+        {"over a week", "announce", {{"every", 10081}, {"text", "x"}}, 400, kind, "1 to 10080 minutes"},
+        {"part of a minute", "announce", {{"every", 1.5}, {"text", "x"}}, 400, kind, "1 to 10080 minutes"},
+        {"no number", "announce", {{"every", "soon"}, {"text", "x"}}, 400, kind, "how many minutes"},
+        {"stopped", "announce", {{"every", 0}}, 200, stopped, "Announce => OFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + ": " + c.what);
+        const HttpReply reply = Change(QByteArray("/api/profiles/1/") + c.path, c.body);
+        EXPECT_EQ(reply.status, c.status) << reply.body.constData();
+        EXPECT_EQ(Setting("Greet"), c.after.greet);
+        EXPECT_EQ(Setting("Announce"), c.after.announce);
+        EXPECT_EQ(Setting("Announce Every"), c.after.every);
+        if (c.status == 200) {
+            EXPECT_TRUE(LogText().contains(QString::fromUtf8(c.said))) << LogText().right(400).toStdString();
+            const QJsonObject messages = reply.Json().value("messages").toObject();
+            EXPECT_EQ(messages.value("greet").toString().toUtf8(), c.after.greet);
+            EXPECT_EQ(messages.value("announce").toString().toUtf8(), c.after.announce);
+            EXPECT_EQ(messages.value("announceEvery").toInt(), c.after.every.toInt());
+        } else {
+            EXPECT_TRUE(reply.Json().value("error").toString().contains(QString::fromUtf8(c.said)))
+                << reply.body.constData();
+        }
+    }
+    EXPECT_FALSE(host.Slot(1)->announceTimer.isActive()) << "stopped";
+    ASSERT_EQ(Change("/api/profiles/1/announce", {{"every", 1}, {"text", "Hourly news"}}).status, 200);
+    EXPECT_TRUE(host.Slot(1)->announceTimer.isActive());
+
+    // The greeting set in the panel greets the next user who joins.
+    ASSERT_EQ(Change("/api/profiles/1/greet", {{"text", "Hello %user%"}}).status, 200);
+    server.Send(0x0F, FakeBattleNet::ChatEvent(0x02, 0, 10, "Newcomer", "RATS 0 0 0 0 0 0 0 0 RATS"));
+    EXPECT_TRUE(WaitUntil([&] { return net.chat.contains("Hello Newcomer"); }, 10000))
+        << net.chat.join('|').constData();
+}
+
+// The running temporary bans, the soonest to end first, each lifted by "unban".
+TEST_F(WebPanelTest, TemporaryBansAreShownSoonestFirstAndLiftedOneByOne) {
+    StartPanel();
+    StartBot();
+    SignIn();
+    EXPECT_EQ(Call("GET", "/api/profiles/1/tempbans").Json().value("total").toInt(), 0);
+    ASSERT_EQ(Change("/api/profiles/1/input", {{"text", "//tempban Later 2h spamming links"}}).status, 200);
+    ASSERT_EQ(Change("/api/profiles/1/input", {{"text", "//tempban Sooner 10m"}}).status, 200);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+
+    const HttpReply listed = Call("GET", "/api/profiles/1/tempbans");
+    ASSERT_EQ(listed.status, 200);
+    EXPECT_EQ(listed.Json().value("total").toInt(), 2);
+    const QJsonArray bans = listed.Json().value("bans").toArray();
+    ASSERT_EQ(bans.size(), 2) << listed.body.constData();
+    const QJsonObject first = bans[0].toObject(), second = bans[1].toObject();
+    EXPECT_EQ(first.value("name").toString(), "Sooner");
+    EXPECT_EQ(first.value("reason").toString(), "");
+    EXPECT_EQ(second.value("name").toString(), "Later");
+    EXPECT_EQ(second.value("by").toString(), "AlphaBot") << "the profile's own account";
+    EXPECT_EQ(second.value("reason").toString(), "spamming links");
+    const QDateTime end = QDateTime::fromString(second.value("end").toString(), Qt::ISODate);
+    EXPECT_EQ(end.timeSpec(), Qt::UTC);
+    EXPECT_LE(std::abs(now.secsTo(end) - 7200), 60) << second.value("end").toString().toStdString();
+    EXPECT_EQ(Call("GET", "/api/profiles/1").Json().value("tempBans").toInt(), 2) << "counted in the summary";
+
+    const struct {
+        const char* what;
+        QJsonObject body;
+        int status;
+        int left;
+    } lifts[] = {
+        {"a running ban, by another letter case", {{"name", "later"}}, 200, 1},
+        {"the same again", {{"name", "Later"}}, 404, 1},
+        {"a name with no ban", {{"name", "Nobody"}}, 404, 1},
+        {"two words", {{"name", "Sooner x"}}, 400, 1},
+        {"no name", {}, 400, 1},
+    };
+    for (const auto& lift : lifts) {
+        SCOPED_TRACE(lift.what);
+        const HttpReply reply = Change("/api/profiles/1/tempbans/lift", lift.body);
+        EXPECT_EQ(reply.status, lift.status) << reply.body.constData();
+        EXPECT_EQ(host.Slot(1)->tempBans.size(), lift.left);
+        if (lift.status == 200) {
+            EXPECT_TRUE(reply.Json().value("changed").toBool());
+            EXPECT_EQ(reply.Json().value("total").toInt(), lift.left);
+        }
+    }
+    EXPECT_TRUE(WaitUntil([&] { return net.chat.contains("/unban later"); }, 10000))
+        << net.chat.join('|').constData();
+    EXPECT_FALSE(ListFileText(ListFileName::TempBans).contains("Later")) << "saved";
+    EXPECT_TRUE(ListFileText(ListFileName::TempBans).contains("Sooner"));
+
+    // Only the soonest bans go to the page, as with the other lists.
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(1);
+    for (int i = 0; i < 10005; ++i)
+        host.Slot(1)->tempBans.Add({"many" + QByteArray::number(i), start.addSecs(i), "AlphaBot", {}});
+    const QJsonObject many = Call("GET", "/api/profiles/1/tempbans").Json();
+    EXPECT_EQ(many.value("total").toInt(), 10006);
+    EXPECT_EQ(many.value("bans").toArray().size(), 10000);
+    EXPECT_EQ(many.value("bans").toArray()[0].toObject().value("name").toString(), "Sooner");
+}
+
+// The actions on a user of the channel run the commands that "//" would, as the profile's account.
+TEST_F(WebPanelTest, ActionsOnAUserRunTheirCommands) {
+    StartPanel();
+    StartBot();
+    SignIn();
+    ASSERT_EQ(Change("/api/profiles/1/input", {{"text", "/master Boss"}}).status, 200);
+    server.Send(0x0F, FakeBattleNet::ChatEvent(0x02, 0, 10, "Visitor", "RATS 0 0 0 0 0 0 0 0 RATS"));
+    ASSERT_TRUE(WaitUntil([&] { return host.Slot(1)->roster.rowCount() == 1; }));
+    // Whether the server got a line that starts so.
+    auto told = [&](const char* start) {
+        return std::any_of(net.chat.begin(), net.chat.end(),
+                           [&](const QByteArray& line) { return line.startsWith(start); });
+    };
+    const struct {
+        const char* what;
+        const char* action;
+        const char* name;
+        const char* duration;
+        int status;
+        const char* chat; // a line the server then gets
+        const char* log;  // a line the log then holds
+    } cases[] = {
+        {"kick", "kick", "Visitor", nullptr, 200, "/kick visitor Kicked", "has kicked user Visitor."},
+        {"ban", "ban", "Visitor", nullptr, 200, "/ban visitor Banned", "has banned user Visitor."},
+        {"a day's ban", "tempban", "Visitor", "1d", 200, "/ban visitor Temporary ban (",
+         "banned Visitor for 1d"},
+        {"the bot itself", "kick", "AlphaBot", nullptr, 200, nullptr, "You cannot kick or ban a user with"},
+        {"a pattern", "ban", "Vis*", nullptr, 400, nullptr, nullptr},
+        {"no duration", "tempban", "Visitor", "forever", 400, nullptr, nullptr},
+        {"a reason too", "tempban", "Visitor", "1h spam", 400, nullptr, nullptr},
+        {"two names", "kick", "Visitor Boss", nullptr, 400, nullptr, nullptr},
+        {"no name", "whois", "", nullptr, 400, nullptr, nullptr},
+        {"no such action", "explode", "Visitor", nullptr, 404, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject body{{"name", c.name}};
+        if (c.duration)
+            body.insert("duration", c.duration);
+        const HttpReply reply = Change(QByteArray("/api/profiles/1/roster/") + c.action, body);
+        EXPECT_EQ(reply.status, c.status) << reply.body.constData();
+        if (c.chat)
+            EXPECT_TRUE(WaitUntil([&] { return told(c.chat); }, 10000)) << net.chat.join('|').constData();
+        if (c.log)
+            EXPECT_TRUE(LogText().contains(QString::fromUtf8(c.log))) << LogText().right(400).toStdString();
+    }
+    EXPECT_NE(host.Slot(1)->tempBans.Find("Visitor"), nullptr);
+    EXPECT_FALSE(net.chat.join('|').contains("alphabot")) << "the bot never kicks itself";
+
+    // Whois answers in the log, and the page learns the level, or that there is none.
+    const HttpReply boss = Change("/api/profiles/1/roster/whois", {{"name", "boss"}});
+    EXPECT_EQ(boss.Json().value("access").toString(), "100");
+    EXPECT_TRUE(LogText().contains("Local reply: boss => 100")) << LogText().right(400).toStdString();
+    const HttpReply visitor = Change("/api/profiles/1/roster/whois", {{"name", "Visitor"}});
+    EXPECT_EQ(visitor.status, 200);
+    EXPECT_TRUE(visitor.Json().value("access").isNull()) << visitor.body.constData();
+
+    // The command names, for completing them in the input line.
+    const QJsonArray commands = Call("GET", "/api/profiles/1").Json().value("commands").toArray();
+    for (const char* name : {"kick", "ban", "tempban", "whois", "greet", "announce", "unban"})
+        EXPECT_TRUE(commands.contains(QLatin1String(name))) << name;
+}
+
+// Show Channel Talk is switched from the panel as from the profile's setup window: it counts at once.
+TEST_F(WebPanelTest, ShowChannelTalkIsSwitchedFromThePanel) {
+    StartPanel();
+    StartBot();
+    SignIn();
+    const struct {
+        const char* value;
+        int status;
+        bool on;
+        const char* said;
+    } cases[] = {
+        {"on", 200, true, "(1) Local reply: Show Channel Talk => ON"},
+        {"maybe", 400, true, nullptr},
+        {"off", 200, false, "(1) Local reply: Show Channel Talk => OFF"},
+    };
+    int talk = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const HttpReply reply = Change("/api/profiles/1/channeltalk", {{"value", c.value}});
+        EXPECT_EQ(reply.status, c.status) << reply.body.constData();
+        EXPECT_EQ(Setting("Show Channel Talk"), c.on ? "True" : "False");
+        if (c.said) {
+            EXPECT_EQ(reply.Json().value("rules").toObject().value("channeltalk").toBool(), c.on);
+            EXPECT_TRUE(LogText().contains(QString::fromUtf8(c.said))) << LogText().right(400).toStdString();
+        }
+        // What a user says is in the log only while the switch is on.
+        const QByteArray said = "talk number " + QByteArray::number(++talk);
+        server.Send(0x0F, FakeBattleNet::ChatEvent(0x05, 0, 0, "Chatter", said));
+        KeepAliveBarrier(server);
+        EXPECT_EQ(LogText().contains(QString::fromLatin1(said)), c.on);
+    }
 }
 
 TEST(WebHostOption, TakesAHostNameOrAddressWithOrWithoutAPort) {

@@ -3,15 +3,22 @@
 --web running a profile against the scripted chat server, sees a line the server sends appear,
 runs a "//" command, adds a tag ban and sees a joining user banned, disconnects and connects the
 bot with the buttons, which show what it can do; a second profile, whose server is not there,
-shows its own state and log. At the end halcyon-cli is stopped with SIGTERM: it must exit with 0
-and print nothing on standard error.
+shows its own state and log. Then what a user of a chat client expects: Up and Down recall lines
+sent, Tab completes names and commands, Show Channel Talk brings the channel's talk into the log,
+a greeting set in the panel greets the next user, the actions of a roster row kick, ban (after a
+confirmation, which can be declined) and ban for a while, a temporary ban is lifted, and a list
+entry is removed only after a confirmation. The session cookie survives a restart of the
+browser. At the end halcyon-cli is stopped with SIGTERM: it must exit with 0 and print nothing on
+standard error.
 
 Usage: panel_browser_test.py HALCYON_CLI SCRIPTED_CHAT_SERVER
-With PANEL_SCREENSHOTS=<folder> it leaves pictures of the panel there, at a desktop's and a
-phone's width.
+With PANEL_SCREENSHOTS=<folder> it leaves pictures of the panel there: panel-1400x900.png,
+panel-1024x700.png, panel-390x844.png (what each window shows at first) and
+panel-390x844-full.png (the whole page at a phone's width).
 Exits 77 (a skip for CTest) when Chromium, its driver or Selenium is missing or cannot start;
 with the environment variable CI set (non-empty), that fails the run instead."""
 
+import base64
 import os
 import queue
 import shutil
@@ -40,6 +47,7 @@ try:
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support import expected_conditions
     from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     skip('python3-selenium is not installed (scripts/setup installs it).')
@@ -195,11 +203,181 @@ def main():
         wait.until(lambda d: connect.is_enabled() and disconnect.is_enabled())
         profiles.select_by_value('1')
         wait.until(lambda d: not connect.is_enabled() and disconnect.is_enabled())
+
+        def tell_server(line):
+            server.stdin.write(line + '\n')
+            server.stdin.flush()
+
+        def log_text(d):
+            return d.find_element(By.ID, 'log').text
+
+        def value(element):
+            return element.get_attribute('value')
+
+        def confirm(accept, text):
+            """Answers the page's confirmation, which must ask exactly this."""
+            alert = wait.until(expected_conditions.alert_is_present())
+            assert alert.text == text, alert.text
+            if accept:
+                alert.accept()
+            else:
+                alert.dismiss()
+
+        def chat_lines(text):
+            return [line for line in server_out.seen if line == 'chat: ' + text]
+
+        # Up and Down walk the lines sent from this page; what was being typed comes back at the end.
+        box = driver.find_element(By.ID, 'input')
+        box.send_keys('hello from the panel\n')
+        server_out.wait_for('chat: hello from the panel')
+        wait.until(lambda d: value(box) == '')
+        box.send_keys('a draft')
+        for key, expected in ((Keys.ARROW_UP, 'hello from the panel'), (Keys.ARROW_UP, '//ver'),
+                              (Keys.ARROW_UP, '//ver'), (Keys.ARROW_DOWN, 'hello from the panel'),
+                              (Keys.ARROW_DOWN, 'a draft')):
+            box.send_keys(key)
+            assert value(box) == expected, (expected, value(box))
+
+        # Tab completes a user's name from the channel, and Tab again the next one; after "//" or
+        # the trigger it completes a command. With nothing to complete, Tab moves on as usual.
+        for name in ('Visitor', 'Victor'):
+            tell_server('join ' + name)
+        wait.until(lambda d: 'Victor' in d.find_element(By.ID, 'roster').text and
+                   'Visitor' in d.find_element(By.ID, 'roster').text)
+        for typed, expected in (('hi vi', ['hi Victor ', 'hi Visitor ', 'hi Victor ']),
+                                ('//tempb', ['//tempban ', '//tempbans ']),
+                                ('!who', ['!whoami ', '!whois ']),
+                                ('//kick vis', ['//kick Visitor '])):
+            box.clear()
+            box.send_keys(typed)
+            for completed in expected:
+                box.send_keys(Keys.TAB)
+                assert value(box) == completed, (typed, completed, value(box))
+            assert driver.switch_to.active_element == box, 'Tab stayed in the input line'
+        box.clear()
+        box.send_keys('zzz' + Keys.TAB)
+        assert value(box) == 'zzz' and driver.switch_to.active_element != box, 'nothing to complete'
+        box.clear()
+
+        # Show Channel Talk: what the channel says comes into the log.
+        driver.find_element(By.ID, 'rule-channeltalk').click()
+        wait.until(lambda d: 'Local reply: Show Channel Talk => ON' in log_text(d))
+        assert driver.find_element(By.ID, 'rule-channeltalk').is_selected()
+        tell_server('talk Visitor the channel is in view')
+        wait.until(lambda d: 'the channel is in view' in log_text(d))
+
+        # The greeting: a command for the server is refused with the reason; a greeting greets.
+        greet = driver.find_element(By.ID, 'greet')
+        greet_set = driver.find_element(By.CSS_SELECTOR, '#greet-form button[type=submit]')
+        greet.send_keys('/ban %user%')
+        greet_set.click()
+        wait.until(lambda d: 'only /me and /emote' in d.find_element(By.ID, 'message').text)
+        greet.clear()
+        greet.send_keys('Welcome %user%!')
+        greet_set.click()
+        wait.until(lambda d: d.find_element(By.ID, 'greet-state').text.startswith('Said to every user who joins.'))
+        tell_server('join Newbie')
+        server_out.wait_for('chat: Welcome Newbie!')
+        driver.find_element(By.ID, 'announce').send_keys('Read the rules at example.org')
+        driver.find_element(By.ID, 'announce-every').send_keys('30')
+        driver.find_element(By.CSS_SELECTOR, '#announce-form button[type=submit]').click()
+        wait.until(lambda d: d.find_element(By.ID, 'announce-state').text == 'Said every 30 minutes.')
+
+        # The actions of a roster row, as the profile's account.
+        def user_action(name, label):
+            rows = [b for b in driver.find_elements(By.CSS_SELECTOR, '#roster button.user') if b.text == name]
+            assert rows, name
+            if rows[0].get_attribute('aria-expanded') != 'true':
+                rows[0].click()
+            wait.until(lambda d: d.find_element(By.ID, 'user-actions').get_attribute('aria-label') ==
+                       'Actions for ' + name)
+            driver.find_element(By.CSS_SELECTOR, '#user-actions button[data-action="%s"]' % label).click()
+
+        user_action('Visitor', 'Whois')
+        wait.until(lambda d: d.find_element(By.ID, 'message').text == 'Visitor has no entry in the user database.')
+        user_action('Visitor', 'Kick')
+        server_out.wait_for('chat: /kick visitor Kicked')
+        user_action('Visitor', 'Ban')
+        confirm(False, 'Ban Visitor from the channel?')
+        user_action('Visitor', 'Ban')
+        confirm(True, 'Ban Visitor from the channel?')
+        server_out.wait_for('chat: /ban visitor Banned')
+        user_action('Visitor', '1h')
+        confirm(True, 'Ban Visitor for 1 hour?')
+        server_out.wait_for('chat: /ban visitor Temporary ban')
+        assert len(chat_lines('/ban visitor Banned')) == 1, 'the declined ban was never sent'
+        user_action('Victor', '1d')
+        confirm(True, 'Ban Victor for 1 day?')
+        server_out.wait_for('chat: /ban victor Temporary ban')
+        tempbans = driver.find_element(By.ID, 'tempbans')
+        wait.until(lambda d: 'Visitor' in tempbans.text and 'Victor' in tempbans.text)
+        assert tempbans.text.index('Visitor') < tempbans.text.index('Victor'), 'the soonest to end first'
+        # Lift: the ban ends at once and the server is told.
+        driver.find_element(By.CSS_SELECTOR, '#tempbans button[aria-label="Lift the ban of Visitor"]').click()
+        server_out.wait_for('chat: /unban visitor')
+        wait.until(lambda d: 'Visitor' not in tempbans.text and 'Victor' in tempbans.text)
+        user_action('Newbie', 'Safelist')
+        wait.until(lambda d: d.find_element(By.ID, 'message').text == 'Newbie is on the safelist.')
+        # Copy name puts the name on the clipboard.
+        driver.execute_cdp_cmd('Browser.grantPermissions', {
+            'origin': 'http://127.0.0.1:%d' % web_port,
+            'permissions': ['clipboardReadWrite', 'clipboardSanitizedWrite']})
+        user_action('Newbie', 'Copy name')
+        wait.until(lambda d: d.find_element(By.ID, 'message').text == 'Copied Newbie.')
+        copied = driver.execute_async_script(
+            'navigator.clipboard.readText().then(arguments[0], (e) => arguments[0]("failed: " + e))')
+        assert copied == 'Newbie', copied
+
+        # A list entry is removed only once the confirmation is accepted.
+        entries = driver.find_element(By.ID, 'list-entries')
+        remove = driver.find_element(By.CSS_SELECTOR, '#list-entries button[aria-label="Remove [x]"]')
+        remove.click()
+        confirm(False, 'Remove "[x]" from Tag bans?')
+        assert '[x]' in entries.text, 'declined: still there'
+        remove.click()
+        confirm(True, 'Remove "[x]" from Tag bans?')
+        wait.until(lambda d: '[x]' not in d.find_element(By.ID, 'list-entries').text)
+        entry = driver.find_element(By.ID, 'list-entry')
+        for tag in ('[clan]', 'Spam'):
+            entry.send_keys(tag + Keys.ENTER)
+            wait.until(lambda d: tag in d.find_element(By.ID, 'list-entries').text)
+
+        # The session's cookie is kept for a week, so it survives a restart of the browser.
+        cookies = {c['name']: c for c in driver.get_cookies()}
+        session = cookies['halcyon_session_%d' % web_port]
+        assert session['httpOnly'] and session['sameSite'] == 'Strict', session
+        assert 6.9 * 86400 < session['expiry'] - time.time() <= 7 * 86400 + 60, session
+        driver.quit()
+        driver = webdriver.Chrome(service=Service(DRIVER), options=options)
+        wait = WebDriverWait(driver, 20)
+        driver.get('http://127.0.0.1:%d/' % web_port)
+        wait.until(lambda d: d.find_element(By.ID, 'panel-view').is_displayed())
+        assert not driver.find_element(By.ID, 'signin-view').is_displayed()
+        wait.until(lambda d: d.find_element(By.ID, 'live').text == 'live')
+        wait.until(lambda d: 'Victor' in d.find_element(By.ID, 'tempbans').text)
+        Select(driver.find_element(By.ID, 'lists-kind')).select_by_value('tags')
+        wait.until(lambda d: 'Spam' in d.find_element(By.ID, 'list-entries').text)
+
         pictures = os.environ.get('PANEL_SCREENSHOTS')
         if pictures:
-            for name, width, height in (('desktop', 1280, 900), ('phone', 390, 844)):
-                driver.set_window_size(width, height)
-                driver.save_screenshot(os.path.join(pictures, 'panel-%s.png' % name))
+            os.makedirs(pictures, exist_ok=True)
+            user_action('Victor', 'Whois')
+            wait.until(lambda d: d.find_element(By.ID, 'message').text == 'Victor has no entry in the user database.')
+            driver.execute_script('document.activeElement.blur()')
+            for width, height in ((1400, 900), (1024, 700), (390, 844)):
+                driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                    'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': width < 600})
+                driver.execute_script('window.scrollTo(0, 0)')
+                driver.save_screenshot(os.path.join(pictures, 'panel-%dx%d.png' % (width, height)))
+                # The message seen once; the other pictures show what it covered.
+                wait.until(lambda d: d.find_element(By.ID, 'message').text == '')
+            # The whole page at a phone's width, every card below the log, laid out for 844 pixels.
+            shot = driver.execute_cdp_cmd('Page.captureScreenshot', {'captureBeyondViewport': True, 'clip': {
+                'x': 0, 'y': 0, 'width': 390, 'scale': 1,
+                'height': driver.execute_script('return document.documentElement.scrollHeight')}})
+            with open(os.path.join(pictures, 'panel-390x844-full.png'), 'wb') as picture:
+                picture.write(base64.b64decode(shot['data']))
+            driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
 
         # A clean end: exit status 0 and nothing on standard error.
         driver.quit()

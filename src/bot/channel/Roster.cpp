@@ -74,10 +74,10 @@ void Roster::UpdateUser(const QByteArray& name, qint32 flags, QByteArrayView pro
     NoteChange(at);
 }
 
-void Roster::Leave(const QByteArray& name) {
+bool Roster::Leave(const QByteArray& name) {
     const auto folded = m_byFoldedName.find(FoldedName(name).Key());
     if (folded == m_byFoldedName.end())
-        return;
+        return false;
     const int row = RowOf(folded->front());
     if (folded->size() == 1)
         m_byFoldedName.erase(folded);
@@ -94,6 +94,7 @@ void Roster::Leave(const QByteArray& name) {
         m_byName.squeeze();
     }
     NoteChange(row);
+    return true;
 }
 
 void Roster::NoteChange(int fromRow) {

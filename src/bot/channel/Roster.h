@@ -48,7 +48,8 @@ public:
     // A user let in at join: always added.
     void Add(const QByteArray& name, qint32 ping, qint32 flags = 0, QByteArrayView product = {});
     // Removes the first row with that name in any letter case.
-    void Leave(const QByteArray& name);
+    // False when nobody of that name was listed.
+    bool Leave(const QByteArray& name);
     // The service says a user's flags changed (a channel operator designated, a squelch): the row
     // that a leave would remove takes them, and the product unless none is given.
     void UpdateUser(const QByteArray& name, qint32 flags, QByteArrayView product = {});

@@ -27,6 +27,7 @@ inline constexpr LogRgb Salmon = 0xFFFF8080;   // the server's ban and kick noti
 inline constexpr LogRgb SkyBlue = 0xFF80C8FF;  // the server's information
 inline constexpr LogRgb Magenta = 0xFFFF80FF;  // whispers
 inline constexpr LogRgb Grey = 0xFFC0C0C0;     // the channel's talk
+inline constexpr LogRgb Sage = 0xFF90C090;     // users who join and leave the channel
 } // namespace LogColour
 
 // One piece of a log line: a colour and its text, always shown as plain text.

@@ -38,15 +38,16 @@ JoinModeration::JoinModeration(Lists lists, const BNCS& client, Roster& roster, 
     : m_lists(lists), m_client(client), m_roster(roster), m_queue(queue), m_state(state),
       m_massJoinTimer(massJoinTimer) {}
 
-void JoinModeration::Ban(const QByteArray& name, const char* reason, const QString& rule) {
+bool JoinModeration::Ban(const QByteArray& name, const char* reason, const QString& rule) {
     // A user whose ban already waits is neither queued nor told again.
     if (!m_queue.QueueBan(name, reason))
-        return;
+        return false;
     if (log)
         log(LogColour::Orange, rule + QStringLiteral(": banning %1 (queued).").arg(DecodeBytes(name)));
+    return false;
 }
 
-void JoinModeration::LetIn(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags,
+bool JoinModeration::LetIn(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags,
                            const QByteArray& product, qint64 now) {
     m_roster.Add(name, ping, flags, product);
     m_state.lastJoined = name;
@@ -54,23 +55,24 @@ void JoinModeration::LetIn(const ModerationSwitches& on, const QByteArray& name,
     if (on.greeting.isEmpty() || m_state.massJoinCount > 1 || m_state.raidGoesOn ||
         !m_state.heldGreeting.isEmpty() ||
         (m_state.lastGreetingAt >= 0 && now - m_state.lastGreetingAt < GreetingGapMs))
-        return;
+        return true;
     QByteArray line = on.greeting;
     line.replace("%channel%", m_client.CurrentChannel).replace("%user%", name);
     // A name from the server must not turn the greeting into a command for the server.
     if (line.startsWith('/') && !on.greeting.startsWith('/'))
-        return;
+        return true;
     // The first of a raid must not be welcomed: while a counting window is open, the greeting
     // waits for it to close without a mass join.
     if (m_massJoinTimer.isActive()) {
         m_state.heldGreeting = line;
-        return;
+        return true;
     }
     m_state.lastGreetingAt = now;
     m_queue.QueueLine(line);
+    return true;
 }
 
-void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags,
+bool JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags,
                                 const QByteArray& product) {
     const qint64 now = m_state.clock.elapsed();
     const bool soonAfterTheLast = m_state.lastJoinAt >= 0 && now - m_state.lastJoinAt < RaidGapMs;
@@ -86,7 +88,7 @@ void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& 
             ++m_state.raidBansUntold;
         if (!m_massJoinTimer.isActive())
             m_massJoinTimer.start();
-        return;
+        return false;
     }
     if (on.loadBan && m_state.massJoinCount < MaxCountedJoins) {
         if (m_state.massJoinNames.size() + name.size() + 2 <= MaxCollectedBytes) {
@@ -124,7 +126,7 @@ void JoinModeration::OnUserJoin(const ModerationSwitches& on, const QByteArray& 
         return Ban(name, " Ping Ban", QStringLiteral("Ping ban (%1 ms)").arg(ping));
     if (const QByteArray* tag = m_lists.tagBans.Find(name))
         return Ban(name, " Tagban", QStringLiteral("Tag \"%1\"").arg(DecodeBytes(*tag)));
-    LetIn(on, name, ping, flags, product, now);
+    return LetIn(on, name, ping, flags, product, now);
 }
 
 void JoinModeration::OnMassJoinTick() {

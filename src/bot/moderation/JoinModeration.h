@@ -34,7 +34,8 @@ public:
                    QTimer& massJoinTimer);
 
     // product: as the roster takes it (the statstring's first four bytes).
-    void OnUserJoin(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags,
+    // True when the user was let in.
+    bool OnUserJoin(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags,
                     const QByteArray& product);
     // The mass-join window closed: three or more counted joins ban everyone counted.
     void OnMassJoinTick();
@@ -43,9 +44,9 @@ public:
     std::function<void(LogRgb colour, const QString& text)> log;
 
 private:
-    // Queues the ban and says in the log which rule banned whom.
-    void Ban(const QByteArray& name, const char* reason, const QString& rule);
-    void LetIn(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags,
+    // Queues the ban and says in the log which rule banned whom; false, as the user is not let in.
+    bool Ban(const QByteArray& name, const char* reason, const QString& rule);
+    bool LetIn(const ModerationSwitches& on, const QByteArray& name, qint32 ping, qint32 flags,
                const QByteArray& product, qint64 now);
 
     Lists m_lists;

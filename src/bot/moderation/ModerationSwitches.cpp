@@ -8,6 +8,8 @@ ModerationSwitches ModerationSwitches::From(const IniValues& values) {
     switches.pingBan = on("Ping Ban");
     switches.floodBan = on("Flood Ban");
     switches.showChannelTalk = on("Show Channel Talk");
+    const QByteArray whisperCommands = IniValue(values, "Settings", "Whisper Commands");
+    switches.whisperCommands = whisperCommands.isEmpty() || whisperCommands == "True";
     switches.greeting = IniValue(values, "Settings", "Greet");
     bool ok = false;
     const qint64 limit = IniValue(values, "Settings", "Ping Limit").toLongLong(&ok);

@@ -16,6 +16,8 @@ struct ModerationSwitches {
     bool floodBan = false;
     // Not a rule: whether the log shows what the channel's users say.
     bool showChannelTalk = false;
+    // Whether a whispered command line is run, its replies whispered back. On unless "False".
+    bool whisperCommands = true;
     // Said to a user who joins and passes every rule ("%user%" and "%channel%" filled in); empty
     // for none.
     QByteArray greeting;

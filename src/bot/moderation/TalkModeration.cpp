@@ -36,10 +36,7 @@ void TalkModeration::OnTalk(const QByteArray& user, const QByteArray& text) {
             log(LogColour::Orange, QStringLiteral("Locked user: ignored a line of %1.").arg(DecodeBytes(user)));
         return;
     }
-    // Only the first character is compared, so only a one-character trigger can start a command;
-    // two backslashes start one whatever the trigger.
-    const QByteArrayView first = QByteArrayView(text).first(qMin<qsizetype>(1, text.size()));
-    const bool commandLine = text.startsWith("\\\\") || first == m_state.trigger;
+    const bool commandLine = IsCommandLine(text);
     // A command that the speaker may run is never a banned phrase: "phrasedel" names the phrase.
     const QByteArray* phrase = m_lists.phraseBans.Find(text);
     if (phrase && !m_lists.safelist.Contains(user) && !(commandLine && mayRunCommand && mayRunCommand(user, text))) {
@@ -56,6 +53,22 @@ void TalkModeration::OnTalk(const QByteArray& user, const QByteArray& text) {
     m_state.lastSpeaker = user;
     if (commandLine && enterCommand)
         enterCommand(user, text);
+}
+
+bool TalkModeration::IsCommandLine(const QByteArray& text) const {
+    const QByteArrayView first = QByteArrayView(text).first(qMin<qsizetype>(1, text.size()));
+    return text.startsWith("\\\\") || first == m_state.trigger;
+}
+
+void TalkModeration::OnWhisper(const QByteArray& user, const QByteArray& text) {
+    if (!IsCommandLine(text) || !enterWhisperCommand)
+        return;
+    if (m_lists.lockedNames.Contains(user)) {
+        if (log)
+            log(LogColour::Orange, QStringLiteral("Locked user: ignored a whisper of %1.").arg(DecodeBytes(user)));
+        return;
+    }
+    enterWhisperCommand(user, text);
 }
 
 void TalkModeration::OnLeave(const QByteArray& user, const std::function<bool()>& floodBanOn) {

@@ -2,8 +2,16 @@
 'use strict';
 
 const $ = (id) => document.getElementById(id);
-const state = { csrf: '', slot: 0, profiles: [], socket: null, rosterChanges: -1, retry: null, lastLine: 0, early: null };
+const state = {
+  csrf: '', slot: 0, profiles: [], socket: null, rosterChanges: -1, retry: null, lastLine: 0, early: null,
+  rows: [], users: [], commands: [], trigger: '', openUser: null, tempBans: -1,
+  history: new Map(), // slot: the lines sent from this page, oldest first
+  walk: null,         // while Up and Down walk the history: { index, draft }
+  completion: null,   // while Tab cycles: { start, length, candidates, index, value }
+};
 const MaxLogLines = 1000;
+const MaxHistory = 100;
+const TempBanDurations = [['10m', '10 minutes'], ['1h', '1 hour'], ['1d', '1 day'], ['7d', '7 days']];
 
 async function api(path, body) {
   const options = { credentials: 'same-origin', headers: {} };
@@ -79,6 +87,17 @@ function showSummary() {
     state.rosterChanges = p.rosterChanges;
     loadRoster();
   }
+  if (p.tempBans !== state.tempBans) {
+    state.tempBans = p.tempBans;
+    loadTempBans();
+  }
+}
+
+// A field shows what the server holds, unless the user has typed into it since it was filled.
+function fill(input, value) {
+  if (document.activeElement === input) return;
+  if (input.dataset.shown === undefined || input.value === input.dataset.shown) input.value = value;
+  input.dataset.shown = value;
 }
 
 function showDetails(d) {
@@ -88,11 +107,31 @@ function showDetails(d) {
   for (const box of document.querySelectorAll('[data-rule]')) box.checked = !!d.rules[box.dataset.rule];
   if (document.activeElement !== $('pinglimit')) $('pinglimit').value = d.rules.pinglimit === null ? '' : String(d.rules.pinglimit);
   if (document.activeElement !== $('trigger')) $('trigger').value = d.trigger;
+  // The summaries pushed later lack these: they are kept apart.
+  state.trigger = d.trigger;
+  if (d.commands) state.commands = d.commands;
+  if (d.messages) showMessages(d.messages);
+}
+
+function showMessages(m) {
+  fill($('greet'), m.greet);
+  fill($('announce'), m.announce);
+  fill($('announce-every'), m.announceEvery > 0 ? String(m.announceEvery) : '');
+  $('greet-state').textContent = (m.greet ? 'Said to every user who joins.' : 'No greeting.') +
+    ' %user% and %channel% are filled in.';
+  $('announce-state').textContent = !m.announce ? 'No announcement.'
+    : m.announceEvery > 0 ? 'Said every ' + m.announceEvery + (m.announceEvery === 1 ? ' minute.' : ' minutes.')
+      : 'Stopped; the text is kept.';
 }
 
 async function selectProfile(slot) {
   state.slot = slot;
   state.rosterChanges = -1;
+  state.tempBans = -1;
+  state.openUser = null;
+  state.walk = null;
+  state.completion = null;
+  for (const id of ['greet', 'announce', 'announce-every']) delete $(id).dataset.shown;
   $('log').textContent = '';
   // Lines pushed while the last lines are on their way are held, then added after them.
   state.early = [];
@@ -142,19 +181,173 @@ async function loadRoster() {
   const slot = state.slot;
   const data = await api('/api/profiles/' + slot + '/roster');
   if (slot !== state.slot) return;
+  state.rows = data.users;
+  state.users = data.users.map((u) => u[0]);
+  showRoster();
+}
+
+function showRoster() {
   const body = $('roster');
+  const focused = document.activeElement && body.contains(document.activeElement) ? document.activeElement.dataset.user : undefined;
   body.textContent = '';
-  for (const [name, ping, flags, product] of data.users) {
+  if (!state.users.includes(state.openUser)) state.openUser = null;
+  for (const [name, ping, flags, product] of state.rows) {
     const tr = document.createElement('tr');
-    for (const value of [name, String(ping), product]) {
+    const who = document.createElement('td');
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'user';
+    button.textContent = name;
+    button.dataset.user = name;
+    button.setAttribute('aria-expanded', String(name === state.openUser));
+    button.setAttribute('aria-controls', 'user-actions');
+    button.addEventListener('click', () => {
+      state.openUser = state.openUser === name ? null : name;
+      showRoster();
+    });
+    // Operators of every kind: the server's administrators, the channel's, an account's.
+    if (flags & 0x0B) who.className = 'op';
+    who.appendChild(button);
+    tr.appendChild(who);
+    for (const value of [String(ping), product]) {
       const td = document.createElement('td');
       td.textContent = value;
       tr.appendChild(td);
     }
-    // Operators of every kind: the server's administrators, the channel's, an account's.
-    if (flags & 0x0B) tr.firstChild.className = 'op';
     body.appendChild(tr);
+    if (name === state.openUser) body.appendChild(userActions(name));
+    if (name === focused) button.focus();
   }
+}
+
+// The row of actions under a user's row: each runs the command a "//" line would.
+function userActions(name) {
+  const tr = document.createElement('tr');
+  tr.className = 'useractions';
+  const td = document.createElement('td');
+  td.colSpan = 3;
+  const group = document.createElement('div');
+  group.id = 'user-actions';
+  group.setAttribute('role', 'group');
+  group.setAttribute('aria-label', 'Actions for ' + name);
+  const add = (label, title, handler, danger) => {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = label;
+    button.title = title;
+    button.dataset.action = label;
+    if (danger) button.className = 'danger';
+    button.addEventListener('click', handler);
+    group.appendChild(button);
+    return button;
+  };
+  add('Whois', 'Say ' + name + "'s access level", () => userAction('whois', name));
+  add('Kick', 'Kick ' + name + ' from the channel', () => userAction('kick', name), true);
+  add('Ban', 'Ban ' + name + ' from the channel', () => {
+    if (confirm('Ban ' + name + ' from the channel?')) userAction('ban', name);
+  }, true);
+  const temporary = document.createElement('span');
+  temporary.className = 'label';
+  temporary.textContent = 'Ban for';
+  group.appendChild(temporary);
+  for (const [duration, words] of TempBanDurations)
+    add(duration, 'Ban ' + name + ' for ' + words, () => {
+      if (confirm('Ban ' + name + ' for ' + words + '?')) userAction('tempban', name, duration);
+    }, true);
+  add('Safelist', 'Add ' + name + ' to the safelist', () => addToSafelist(name));
+  add('Copy name', 'Copy ' + name + ' to the clipboard', () => copyText(name));
+  group.addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape') return;
+    state.openUser = null;
+    showRoster();
+    const button = [...document.querySelectorAll('#roster button.user')].find((b) => b.dataset.user === name);
+    if (button) button.focus();
+  });
+  td.appendChild(group);
+  tr.appendChild(td);
+  return tr;
+}
+
+async function userAction(action, name, duration) {
+  const body = { name: name };
+  if (duration) body.duration = duration;
+  try {
+    const d = await api('/api/profiles/' + state.slot + '/roster/' + action, body);
+    showDetails(d);
+    if (action === 'whois') say(d.access === null ? name + ' has no entry in the user database.' : name + ' => ' + d.access);
+    else say((action === 'kick' ? 'Kick' : 'Ban') + ' of ' + name + ' sent; the log tells what happened.');
+  } catch (e) { say(e.message); }
+}
+
+async function addToSafelist(name) {
+  try {
+    const d = await api('/api/profiles/' + state.slot + '/lists/safelist/add', { entry: name });
+    say(d.changed ? name + ' is on the safelist.' : 'Nothing changed; the log says why.');
+    if ($('lists-kind').value === 'safelist') loadList();
+  } catch (e) { say(e.message); }
+}
+
+async function copyText(text) {
+  try {
+    await navigator.clipboard.writeText(text);
+  } catch (e) {
+    // Without the clipboard interface (a page not on https or localhost): the older way.
+    const area = document.createElement('textarea');
+    area.value = text;
+    area.setAttribute('readonly', '');
+    area.className = 'sr';
+    document.body.appendChild(area);
+    area.select();
+    const copied = document.execCommand('copy');
+    area.remove();
+    if (!copied) { say('The browser did not let the page copy.'); return; }
+  }
+  say('Copied ' + text + '.');
+}
+
+async function loadTempBans() {
+  const slot = state.slot;
+  const data = await api('/api/profiles/' + slot + '/tempbans');
+  if (slot !== state.slot) return;
+  const list = $('tempbans');
+  list.textContent = '';
+  for (const ban of data.bans) {
+    const li = document.createElement('li');
+    const text = document.createElement('span');
+    const name = document.createElement('strong');
+    name.textContent = ban.name;
+    const about = document.createElement('span');
+    about.className = 'hint';
+    about.textContent = ' until ' + endText(ban.end) + ' · by ' + ban.by + (ban.reason ? ' · ' + ban.reason : '');
+    text.append(name, about);
+    const lift = document.createElement('button');
+    lift.type = 'button';
+    lift.textContent = 'Lift';
+    lift.setAttribute('aria-label', 'Lift the ban of ' + ban.name);
+    lift.addEventListener('click', () => liftTempBan(ban.name));
+    li.append(text, lift);
+    list.appendChild(li);
+  }
+  $('tempbans-total').textContent = data.total === 0 ? 'None running.'
+    : data.total + (data.total === 1 ? ' running' : ' running, the soonest to end first') +
+      (data.total > data.bans.length ? '; the first ' + data.bans.length + ' shown.' : '.');
+}
+
+// An end as the browser's local time: the time alone today, else with the day.
+function endText(iso) {
+  const end = new Date(iso);
+  if (isNaN(end)) return iso;
+  const time = { hour: '2-digit', minute: '2-digit' };
+  return end.toDateString() === new Date().toDateString() ? end.toLocaleTimeString([], time)
+    : end.toLocaleString([], Object.assign({ weekday: 'short', day: 'numeric', month: 'short' }, time));
+}
+
+async function liftTempBan(name) {
+  try {
+    const d = await api('/api/profiles/' + state.slot + '/tempbans/lift', { name: name });
+    say(d.changed ? 'The ban of ' + name + ' is lifted.' : 'Nothing changed; the log says why.');
+  } catch (e) { say(e.message); }
+  loadTempBans();
 }
 
 async function loadList() {
@@ -172,7 +365,10 @@ async function loadList() {
     remove.textContent = 'Remove';
     const name = kind === 'users' ? entry.split(' ')[0] : entry;
     remove.setAttribute('aria-label', 'Remove ' + entry);
-    remove.addEventListener('click', () => changeList('remove', name));
+    remove.addEventListener('click', () => {
+      const listName = $('lists-kind').selectedOptions[0].textContent;
+      if (confirm('Remove "' + entry + '" from ' + listName + '?')) changeList('remove', name);
+    });
     li.append(text, remove);
     list.appendChild(li);
   }
@@ -218,7 +414,79 @@ function openLive() {
 }
 
 async function act(path, body) {
-  try { showDetails(await api('/api/profiles/' + state.slot + path, body || {})); } catch (e) { say(e.message); }
+  try {
+    const d = await api('/api/profiles/' + state.slot + path, body || {});
+    showDetails(d);
+    return d;
+  } catch (e) { say(e.message); }
+}
+
+async function setMessage(path, body, what) {
+  const d = await act(path, body);
+  if (!d) return;
+  for (const id of ['greet', 'announce', 'announce-every']) delete $(id).dataset.shown;
+  showMessages(d.messages);
+  say(d.changed ? what : 'Nothing changed; the log says why.');
+}
+
+// The lines sent from this page for the profile on show, and Up and Down through them.
+function remember(text) {
+  const lines = state.history.get(state.slot) || [];
+  if (lines[lines.length - 1] !== text) lines.push(text);
+  if (lines.length > MaxHistory) lines.splice(0, lines.length - MaxHistory);
+  state.history.set(state.slot, lines);
+  state.walk = null;
+}
+
+function walkHistory(input, older) {
+  const lines = state.history.get(state.slot) || [];
+  const walk = state.walk || { index: -1, draft: input.value };
+  const index = walk.index + (older ? 1 : -1);
+  if (index >= lines.length || index < -1) return;
+  walk.index = index;
+  state.walk = index === -1 ? null : walk;
+  input.value = index === -1 ? walk.draft : lines[lines.length - 1 - index];
+  input.setSelectionRange(input.value.length, input.value.length);
+}
+
+// Tab: the word before the cursor completed from the channel's users, or, right after "//" or the
+// trigger, from the command names; Tab again gives the next match. False when there is nothing
+// to complete, so that Tab moves on to the next field as usual.
+function complete(input) {
+  const c = state.completion;
+  if (!(c && input.value === c.value && input.selectionStart === c.start + c.length)) {
+    const text = input.value;
+    const cursor = input.selectionStart;
+    if (cursor !== input.selectionEnd) return false;
+    const trigger = state.trigger;
+    const prefix = text.startsWith('//') ? '//' : trigger && text.startsWith(trigger) ? trigger : null;
+    let start = cursor;
+    while (start > 0 && text[start - 1] !== ' ') start--;
+    let candidates;
+    if (prefix !== null && cursor >= prefix.length && !text.slice(prefix.length, cursor).includes(' ')) {
+      start = prefix.length;
+      const typed = text.slice(start, cursor).toLowerCase();
+      const names = prefix === '//' ? state.commands.concat(['help']) : state.commands;
+      candidates = names.filter((n) => n.startsWith(typed)).sort();
+    } else {
+      const typed = text.slice(start, cursor).toLowerCase();
+      if (!typed) return false;
+      candidates = state.users.filter((n) => n.toLowerCase().startsWith(typed))
+        .sort((a, b) => a.toLowerCase().localeCompare(b.toLowerCase()));
+    }
+    if (candidates.length === 0) return false;
+    state.completion = { start: start, length: cursor - start, candidates: candidates, index: -1 };
+  }
+  const now = state.completion;
+  now.index = (now.index + 1) % now.candidates.length;
+  const before = input.value.slice(0, now.start);
+  const after = input.value.slice(now.start + now.length);
+  const insert = now.candidates[now.index] + (after.startsWith(' ') ? '' : ' ');
+  input.value = before + insert + after;
+  now.length = insert.length;
+  now.value = input.value;
+  input.setSelectionRange(now.start + insert.length, now.start + insert.length);
+  return true;
 }
 
 function wire() {
@@ -243,14 +511,47 @@ function wire() {
     event.preventDefault();
     const text = $('input').value;
     if (!text) return;
+    remember(text);
+    state.completion = null;
     try {
       await api('/api/profiles/' + state.slot + '/input', { text: text });
       $('input').value = '';
-      if (text.startsWith('//')) loadList();
+      if (text.startsWith('//')) { loadList(); loadTempBans(); }
     } catch (e) { say(e.message); }
   });
-  for (const box of document.querySelectorAll('[data-rule]'))
-    box.addEventListener('change', () => act('/rule', { name: box.dataset.rule, value: box.checked ? 'on' : 'off' }));
+  $('input').addEventListener('keydown', (event) => {
+    const input = $('input');
+    if (event.key === 'Tab' && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey) {
+      if (complete(input)) event.preventDefault();
+      return;
+    }
+    if (event.key === 'Shift') return;
+    state.completion = null;
+    if ((event.key === 'ArrowUp' || event.key === 'ArrowDown') && !event.shiftKey && !event.altKey) {
+      event.preventDefault();
+      walkHistory(input, event.key === 'ArrowUp');
+    }
+  });
+  // Typing into a recalled line makes it the draft.
+  $('input').addEventListener('input', () => { state.walk = null; });
+  for (const box of document.querySelectorAll('[data-rule]')) {
+    const rule = box.dataset.rule;
+    // Show Channel Talk is a switch of the log, not a rule, and has a path of its own.
+    box.addEventListener('change', () => act(rule === 'channeltalk' ? '/channeltalk' : '/rule',
+      rule === 'channeltalk' ? { value: box.checked ? 'on' : 'off' } : { name: rule, value: box.checked ? 'on' : 'off' }));
+  }
+  $('greet-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const text = $('greet').value;
+    if (!text.trim()) { say('Type a greeting, or Clear to have none.'); return; }
+    setMessage('/greet', { text: text }, 'The greeting is set.');
+  });
+  $('greet-off').addEventListener('click', () => setMessage('/greet', { text: '' }, 'The greeting is cleared.'));
+  $('announce-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    setMessage('/announce', { every: $('announce-every').value, text: $('announce').value }, 'The announcement is set.');
+  });
+  $('announce-off').addEventListener('click', () => setMessage('/announce', { every: 0 }, 'The announcement is stopped.'));
   $('pinglimit-form').addEventListener('submit', (event) => {
     event.preventDefault();
     act('/rule', { name: 'pingban', value: $('pinglimit').value });
