@@ -1,6 +1,7 @@
 #include "bot/BotHost.h"
 #include "bot/StartupLog.h"
 #include "commands/CommandProcessor.h"
+#include "scripting/ScriptHost.h"
 #include "profiles/ProfileStore.h"
 #include "ui/AppIcon.h"
 #include "ui/AboutDialog.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     BotHost host(DataFolder(QCoreApplication::applicationDirPath(),
                             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     CommandProcessor commands(host);
+    ScriptHost scripts(host, commands);
     MainWindow window(host);
     window.show();
 

@@ -8,6 +8,7 @@
 #include "cli/StdinConsole.h"
 #include "cli/StdoutLog.h"
 #include "commands/CommandProcessor.h"
+#include "scripting/ScriptHost.h"
 #include "profiles/IniFile.h"
 #include "profiles/ProfileName.h"
 #include "profiles/ProfileStore.h"
@@ -309,6 +310,7 @@ int main(int argc, char** argv) {
     StdoutLog out;
     BotHost host(folder);
     CommandProcessor commands(host);
+    ScriptHost scripts(host, commands);
     QObject::connect(&host, &BotHost::LineLogged, &out, [&](int slot, const QString& line) {
         out.Write(QLatin1Char('[') + (slot > 0 ? host.ProfileName(slot) : QStringLiteral("Halcyon")) +
                   QLatin1String("] ") + line);

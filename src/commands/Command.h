@@ -11,6 +11,7 @@
 class BotHost;
 class BotSlot;
 class ModerationList;
+class ScriptControl;
 
 // Thrown by a command body to end the command with the error reply; what it did before stays done.
 struct CommandFailed {};
@@ -34,6 +35,7 @@ public:
     std::optional<QByteArray> first;      // the first argument
     std::optional<QByteArray> rest;       // the rest of the line, inner spaces kept
     QByteArray whisperTo;                 // a whispered command: its chat replies are whispered here
+    ScriptControl* scripts = nullptr;     // the slot's scripts, for the commands that steer them
 
     // The first argument; a missing one fails the command.
     const QByteArray& Arg() const;
@@ -97,6 +99,9 @@ void SetTrigger(Command& c);
 void ClearQueue(Command& c);
 void Greet(Command& c);
 void Announce(Command& c);
+// Scripts.
+void Scripts(Command& c);
+void Script(Command& c);
 // Profiles.
 void Reload(Command& c);
 void Load(Command& c);

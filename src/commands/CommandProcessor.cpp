@@ -87,8 +87,11 @@ bool CommandProcessor::MayRun(int slotIndex, const QByteArray& speaker, const QB
     if (!level)
         return false;
     const QByteArray command = WithoutPrefix(text, slot->moderation.trigger);
-    const CommandEntry* entry = Find(command.left(command.indexOf(' ')));
-    return entry && *level >= entry->minimum;
+    const QByteArray word = command.left(command.indexOf(' '));
+    if (const CommandEntry* entry = Find(word))
+        return *level >= entry->minimum;
+    const AddedCommand* added = m_added.Find(slotIndex, word);
+    return added && *level >= added->minimum;
 }
 
 void CommandProcessor::ExecuteCommand(int slotIndex, const QByteArray& speaker, const QByteArray& access,
@@ -118,9 +121,15 @@ void CommandProcessor::RunLocal(int slotIndex, const QByteArray& line) {
         for (const CommandEntry& entry : CommandTable())
             say(QStringLiteral("(%1)   %2 (%3): %4").arg(slotIndex).arg(QLatin1String(entry.syntax)).arg(entry.minimum)
                     .arg(QLatin1String(entry.description)));
+        for (const AddedCommand* added : m_added.Of(slotIndex))
+            say(QStringLiteral("(%1)   %2 (%3): %4 [script %5]")
+                    .arg(slotIndex)
+                    .arg(DecodeBytes(added->syntax))
+                    .arg(added->minimum)
+                    .arg(DecodeBytes(added->description), added->owner));
         return;
     }
-    if (!line.isEmpty() && !Find(command.word)) {
+    if (!line.isEmpty() && !Find(command.word) && !m_added.Find(slotIndex, command.word)) {
         m_host.WriteLog(slotIndex, {{LogColour::Red, QStringLiteral("(%1) There is no command \"%2\"; \"//help\" lists them.")
                                                          .arg(slotIndex)
                                                          .arg(DecodeBytes(command.word))}});
@@ -136,12 +145,21 @@ void CommandProcessor::Run(Command& command) {
         command.Reply(ErrorReply);
         return;
     }
-    const CommandEntry* entry = Find(command.word);
-    if (!entry || command.access < entry->minimum)
+    command.scripts = m_scripts;
+    std::function<void(Command&)> run;
+    if (const CommandEntry* entry = Find(command.word)) {
+        command.minimum = entry->minimum;
+        run = entry->run;
+    } else if (const AddedCommand* added = m_added.Find(command.n, command.word)) {
+        command.minimum = added->minimum;
+        run = added->run; // a copy: the script may add its commands again while this one runs
+    } else {
         return;
-    command.minimum = entry->minimum;
+    }
+    if (command.access < command.minimum)
+        return;
     try {
-        entry->run(command);
+        run(command);
     } catch (const CommandFailed&) {
         command.Reply(ErrorReply);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/AddedCommands.h"
+
 #include <QByteArray>
 #include <QObject>
 
@@ -31,6 +33,12 @@ public:
     // The level of the operator's own commands: the highest any command asks for.
     static constexpr int FullAccess = 100;
 
+    // The commands that scripts add, looked up after the built-in ones.
+    AddedCommands& Added() { return m_added; }
+    const AddedCommands& Added() const { return m_added; }
+    // What "scripts" and "script" act on; none: they say there are no scripts.
+    void SetScriptControl(ScriptControl* control) { m_scripts = control; }
+
     static constexpr char ErrorReply[] =
         "That command has created an error, perhaps your parameters are incorrect. Please read the README.txt "
         "file for the correct parameters.";
@@ -39,4 +47,6 @@ private:
     void Run(Command& command);
 
     BotHost& m_host;
+    AddedCommands m_added;
+    ScriptControl* m_scripts = nullptr;
 };

@@ -47,6 +47,9 @@ constexpr CommandEntry Table[] = {
     {"tempbans", 70, "tempbans", "Says how many temporary bans run and which end next.", Commands::TempBans},
     {"greet", 90, "greet <text>|off", "Greets users who join (%user% and %channel% are filled in).", Commands::Greet},
     {"announce", 90, "announce <minutes> <text>|off", "Says a text every so many minutes.", Commands::Announce},
+    {"scripts", 70, "scripts", "Lists the profile's scripts, each with its state and last error.", Commands::Scripts},
+    {"script", 90, "script reload|off <name>", "Loads a script again, or switches it off until it is reloaded.",
+     Commands::Script},
 };
 
 } // namespace

@@ -19,9 +19,9 @@ expect "$desktop/bin/halcyon" "$desktop/bin/halcyon-cli" \
   "$desktop/share/applications/$id.desktop" \
   "$desktop/share/icons/hicolor/scalable/apps/$id.svg" \
   "$desktop/share/metainfo/$id.metainfo.xml" \
-  "$desktop/share/doc/halcyon/README.txt"
+  "$desktop/share/doc/halcyon/README.txt" "$desktop/share/doc/halcyon/scripts/seen.lua"
 [ ! -e "$desktop/Profiles" ] || fail "the desktop layout has a Profiles folder"
-expect "$portable/halcyon" "$portable/halcyon-cli" "$portable/README.txt"
+expect "$portable/halcyon" "$portable/halcyon-cli" "$portable/README.txt" "$portable/scripts/seen.lua"
 [ -d "$portable/Profiles" ] || fail "the portable layout has no Profiles folder"
 [ ! -e "$portable/bin" ] && [ ! -e "$portable/share" ] || fail "the portable layout has desktop files"
 

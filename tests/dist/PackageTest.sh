@@ -60,6 +60,8 @@ expected=(
   usr/share/man/man1/halcyon.1.gz usr/share/man/man1/halcyon-cli.1.gz
   usr/share/bash-completion/completions/halcyon-cli
   usr/share/doc/halcyon/README.txt usr/share/doc/halcyon/copyright usr/share/doc/halcyon/changelog.gz
+  usr/share/doc/halcyon/scripts/rules.lua usr/share/doc/halcyon/scripts/seen.lua
+  usr/share/doc/halcyon/scripts/warn.lua usr/share/doc/halcyon/scripts/welcome_back.lua
 )
 for f in "${expected[@]}"; do
   [ -f "$root/$f" ] || fail "the package has no $f"
