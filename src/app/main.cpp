@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     CommandProcessor commands(host);
     ScriptHost scripts(host, commands);
     MainWindow window(host);
+    window.AttachScripts(scripts);
     window.show();
 
     // After the window shows, so the start-up lines appear in it as they come.

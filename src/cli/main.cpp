@@ -311,6 +311,7 @@ int main(int argc, char** argv) {
     BotHost host(folder);
     CommandProcessor commands(host);
     ScriptHost scripts(host, commands);
+    webOptions.scripts = &scripts;
     QObject::connect(&host, &BotHost::LineLogged, &out, [&](int slot, const QString& line) {
         out.Write(QLatin1Char('[') + (slot > 0 ? host.ProfileName(slot) : QStringLiteral("Halcyon")) +
                   QLatin1String("] ") + line);

@@ -38,6 +38,8 @@ SlotScripts* ScriptHost::Of(int slot) const {
     return found == m_slots.end() ? nullptr : found->second.get();
 }
 
+const AddedCommands& ScriptHost::Commands() const { return m_commands.Added(); }
+
 std::vector<QByteArray> ScriptHost::Describe(int slot) const {
     std::vector<QByteArray> lines;
     const SlotScripts* scripts = Of(slot);

@@ -20,6 +20,8 @@ public:
     ~ScriptHost() override;
 
     SlotScripts* Of(int slot) const;
+    // The commands that the scripts added.
+    const AddedCommands& Commands() const;
 
     std::vector<QByteArray> Describe(int slot) const override;
     bool Reload(int slot, const QByteArray& name) override;

@@ -1,5 +1,7 @@
 #include "ui/CommandsDialog.h"
 
+#include "bot/text/TextCodec.h"
+#include "commands/AddedCommands.h"
 #include "commands/CommandTable.h"
 
 #include <QAbstractItemView>
@@ -22,7 +24,7 @@ CommandsDialog::CommandsDialog(QWidget* parent) : QDialog(parent) {
     m_filter->setClearButtonEnabled(true);
 
     const std::span<const CommandEntry> commands = CommandTable();
-    m_list = new QTableWidget(int(commands.size()), 4, this);
+    m_list = new QTableWidget(0, 4, this);
     m_list->setObjectName(QStringLiteral("commandList"));
     m_list->setHorizontalHeaderLabels({QStringLiteral("Command"), QStringLiteral("Level"), QStringLiteral("Syntax"),
                                        QStringLiteral("Description")});
@@ -34,21 +36,8 @@ CommandsDialog::CommandsDialog(QWidget* parent) : QDialog(parent) {
     // A description is read whole: it wraps in its column, never cut with "...".
     m_list->setWordWrap(true);
     m_list->setTextElideMode(Qt::ElideNone);
-    int row = 0;
-    for (const CommandEntry& entry : commands) {
-        const QString description = QLatin1String(entry.description);
-        auto add = [&](int column, QTableWidgetItem* item) {
-            item->setToolTip(description);
-            m_list->setItem(row, column, item);
-        };
-        add(0, new QTableWidgetItem(QLatin1String(entry.name)));
-        auto* level = new QTableWidgetItem;
-        level->setData(Qt::DisplayRole, entry.minimum); // sorts as a number
-        add(1, level);
-        add(2, new QTableWidgetItem(QLatin1String(entry.syntax)));
-        add(3, new QTableWidgetItem(description));
-        ++row;
-    }
+    for (const CommandEntry& entry : commands)
+        AddRow(QLatin1String(entry.name), entry.minimum, QLatin1String(entry.syntax), QLatin1String(entry.description));
     m_list->setSortingEnabled(true);
     m_list->sortByColumn(0, Qt::AscendingOrder);
     QHeaderView* columns = m_list->horizontalHeader();
@@ -72,6 +61,35 @@ CommandsDialog::CommandsDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(m_filter);
     layout->addWidget(m_list, 1);
     resize(760, 480);
+}
+
+void CommandsDialog::AddRow(const QString& name, int level, const QString& syntax, const QString& description) {
+    const int row = m_list->rowCount();
+    m_list->insertRow(row);
+    auto add = [&](int column, QTableWidgetItem* item) {
+        item->setToolTip(description);
+        m_list->setItem(row, column, item);
+    };
+    add(0, new QTableWidgetItem(name));
+    auto* levelItem = new QTableWidgetItem;
+    levelItem->setData(Qt::DisplayRole, level); // sorts as a number
+    add(1, levelItem);
+    add(2, new QTableWidgetItem(syntax));
+    add(3, new QTableWidgetItem(description));
+}
+
+void CommandsDialog::ShowScriptCommands(const std::vector<const AddedCommand*>& commands) {
+    m_list->setSortingEnabled(false);
+    for (int row = m_list->rowCount() - 1; row >= 0; --row)
+        if (m_list->item(row, 0)->data(Qt::UserRole).toBool())
+            m_list->removeRow(row);
+    for (const AddedCommand* command : commands) {
+        AddRow(DecodeBytes(command->name), command->minimum, DecodeBytes(command->syntax),
+               QStringLiteral("%1 [script %2]").arg(DecodeBytes(command->description), command->owner));
+        m_list->item(m_list->rowCount() - 1, 0)->setData(Qt::UserRole, true);
+    }
+    m_list->setSortingEnabled(true);
+    ApplyFilter(m_filter->text());
 }
 
 void CommandsDialog::ApplyFilter(const QString& text) {

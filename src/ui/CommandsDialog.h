@@ -2,6 +2,10 @@
 
 #include <QDialog>
 
+#include <vector>
+
+struct AddedCommand;
+
 class QLineEdit;
 class QTableWidget;
 
@@ -13,7 +17,12 @@ class CommandsDialog : public QDialog {
 public:
     explicit CommandsDialog(QWidget* parent = nullptr);
 
+    // The commands that the selected profile's scripts add, listed after the built-in ones with
+    // their script's name.
+    void ShowScriptCommands(const std::vector<const AddedCommand*>& commands);
+
 private:
+    void AddRow(const QString& name, int level, const QString& syntax, const QString& description);
     void ApplyFilter(const QString& text);
 
     QLineEdit* m_filter;

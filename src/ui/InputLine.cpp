@@ -109,11 +109,15 @@ void InputLine::Complete() {
     QString suffix = QStringLiteral(" ");
     if (!prefix.isEmpty()) {
         const QString typed = word.mid(prefix.size());
-        for (const CommandEntry& entry : CommandTable()) {
-            const QString name = QLatin1String(entry.name);
+        QStringList commands;
+        for (const CommandEntry& entry : CommandTable())
+            commands << QLatin1String(entry.name);
+        if (m_completions.addedCommands)
+            commands << m_completions.addedCommands();
+        commands.sort();
+        for (const QString& name : std::as_const(commands))
             if (name.startsWith(typed, Qt::CaseInsensitive))
                 matches << prefix + name;
-        }
     } else if (!word.isEmpty() && m_completions.names) {
         for (const QString& name : m_completions.names())
             if (name.startsWith(word, Qt::CaseInsensitive) && !matches.contains(name))

@@ -15,10 +15,12 @@ class InputLine : public QLineEdit {
 public:
     static constexpr int MaxHistory = 100;
 
-    // What completion offers: the users in the channel of the slot on show, and its trigger.
+    // What completion offers: the users in the channel of the slot on show, its trigger, and the
+    // commands its scripts add (the built-in ones are always offered).
     struct Completions {
         std::function<QStringList()> names;
         std::function<QString()> trigger;
+        std::function<QStringList()> addedCommands;
     };
     explicit InputLine(Completions completions, QWidget* parent = nullptr);
 

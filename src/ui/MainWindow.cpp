@@ -6,6 +6,8 @@
 #include "bot/LastSession.h"
 #include "bot/ProfileLoader.h"
 #include "bot/text/TextCodec.h"
+#include "scripting/ScriptHost.h"
+#include "scripting/SlotScripts.h"
 #include "ui/AppIcon.h"
 #include "ui/FindBar.h"
 #include "ui/InputLine.h"
@@ -22,6 +24,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -33,6 +37,7 @@
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTabBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -86,6 +91,13 @@ MainWindow::MainWindow(BotHost& host, const QString& configFile, QWidget* parent
     completions.trigger = [this] {
         const BotSlot* slot = SelectedSlot() > 0 ? m_host.Slot(SelectedSlot()) : nullptr;
         return slot ? DecodeBytes(slot->moderation.trigger) : QString();
+    };
+    completions.addedCommands = [this] {
+        QStringList names;
+        if (m_scripts)
+            for (const AddedCommand* command : m_scripts->Commands().Of(SelectedSlot()))
+                names << DecodeBytes(command->name);
+        return names;
     };
     m_inputLine = new InputLine(std::move(completions), central);
     m_inputLine->setObjectName(QStringLiteral("inputLine"));
@@ -190,6 +202,10 @@ void MainWindow::CreateMenus() {
     reopen->setChecked(m_session->ReopenAtStart());
     connect(reopen, &QAction::toggled, this, [this](bool on) { m_session->SetReopenAtStart(on); });
 
+    m_scriptsMenu = bot->addMenu(QStringLiteral("&Scripts"));
+    m_scriptsMenu->setObjectName(QStringLiteral("scriptsMenu"));
+    connect(m_scriptsMenu, &QMenu::aboutToShow, this, &MainWindow::FillScriptsMenu);
+
     bot->addSeparator();
     QAction* tray = bot->addAction(QStringLiteral("Hide to &Tray"));
     tray->setObjectName(QStringLiteral("trayAction"));
@@ -203,6 +219,10 @@ void MainWindow::CreateMenus() {
     connect(commands, &QAction::triggered, this, [this] {
         if (!m_commands)
             m_commands = new CommandsDialog(this);
+        std::vector<const AddedCommand*> added;
+        if (m_scripts)
+            added = m_scripts->Commands().Of(SelectedSlot());
+        m_commands->ShowScriptCommands(added);
         m_commands->show();
         m_commands->raise();
         m_commands->activateWindow();
@@ -437,4 +457,42 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     m_tray->hide();
     event->accept();
     QCoreApplication::quit();
+}
+
+void MainWindow::AttachScripts(ScriptHost& scripts) { m_scripts = &scripts; }
+
+void MainWindow::FillScriptsMenu() {
+    m_scriptsMenu->clear();
+    const int slot = SelectedSlot();
+    const SlotScripts* scripts = m_scripts && slot > 0 ? m_scripts->Of(slot) : nullptr;
+    const std::vector<const Script*> list = scripts ? scripts->Scripts() : std::vector<const Script*>{};
+    if (list.empty()) {
+        QAction* none = m_scriptsMenu->addAction(slot > 0 ? QStringLiteral("No scripts in this profile")
+                                                          : QStringLiteral("No profile is loaded"));
+        none->setEnabled(false);
+    }
+    for (const Script* script : list) {
+        const Script::State state = script->CurrentState();
+        const QString shown = state == Script::State::Running ? QStringLiteral("running")
+                              : state == Script::State::Off   ? QStringLiteral("off")
+                                                              : QStringLiteral("failed to load");
+        QMenu* item = m_scriptsMenu->addMenu(QStringLiteral("%1 (%2)").arg(script->FileName(), shown));
+        item->setToolTipsVisible(true);
+        item->menuAction()->setToolTip(script->LastError());
+        const QByteArray name = script->FileName().toUtf8();
+        QAction* reload = item->addAction(QStringLiteral("&Reload"));
+        connect(reload, &QAction::triggered, this, [this, slot, name] { m_scripts->Reload(slot, name); });
+        QAction* off = item->addAction(QStringLiteral("Switch &Off"));
+        off->setEnabled(state == Script::State::Running);
+        connect(off, &QAction::triggered, this, [this, slot, name] { m_scripts->SwitchOff(slot, name); });
+    }
+    if (slot <= 0 || !m_scripts)
+        return;
+    m_scriptsMenu->addSeparator();
+    QAction* folder = m_scriptsMenu->addAction(QStringLiteral("Open Scripts &Folder"));
+    const QString path = scripts ? scripts->Folder() : QString();
+    connect(folder, &QAction::triggered, this, [path] {
+        QDir().mkpath(path);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    });
 }

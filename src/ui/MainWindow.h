@@ -11,6 +11,8 @@ class BotHost;
 class LastSession;
 class FindBar;
 class QAction;
+class QMenu;
+class ScriptHost;
 class InputLine;
 class QStackedWidget;
 class QSystemTrayIcon;
@@ -41,6 +43,9 @@ public:
     // The slot of the selected tab; 0 when no profile is loaded.
     int SelectedSlot() const;
 
+    // The scripts of every profile: listed under Bot > Scripts, their commands in Help > Commands.
+    void AttachScripts(ScriptHost& scripts);
+
     // To the tray, or only minimised where the desktop has no tray.
     void ToTray();
     void FromTray();
@@ -69,6 +74,8 @@ private:
     // Where the window stood and how it was split, kept between runs.
     void RestoreLook();
     void SaveLook();
+    // Bot > Scripts for the selected profile, as its scripts stand when the menu opens.
+    void FillScriptsMenu();
 
     BotHost& m_host;
     QTabBar* m_tabs;
@@ -86,6 +93,8 @@ private:
     ClanInvitationDialog* m_invite;
     AboutDialog* m_about;
     CommandsDialog* m_commands = nullptr; // made when first asked for
+    ScriptHost* m_scripts = nullptr;
+    QMenu* m_scriptsMenu = nullptr;
     QIcon m_statusIcons[int(SlotState::Error) + 1];
     std::unique_ptr<LastSession> m_session;
 };

@@ -6,6 +6,8 @@
 #include "bot/SettingsLook.h"
 #include "bot/text/TextCodec.h"
 #include "commands/CommandTable.h"
+#include "scripting/ScriptHost.h"
+#include "scripting/SlotScripts.h"
 #include "web/SlotCounters.h"
 
 #include <algorithm>
@@ -80,7 +82,23 @@ QJsonObject JsonViews::Details(int slot) const {
     QJsonArray commands;
     for (const CommandEntry& entry : CommandTable())
         commands.append(QLatin1String(entry.name));
+    QJsonArray scripts;
+    if (m_scripts) {
+        for (const AddedCommand* command : m_scripts->Commands().Of(slot))
+            commands.append(DecodeBytes(command->name));
+        if (const SlotScripts* slotScripts = m_scripts->Of(slot))
+            for (const Script* script : slotScripts->Scripts()) {
+                const Script::State state = script->CurrentState();
+                scripts.append(QJsonObject{
+                    {QStringLiteral("file"), script->FileName()},
+                    {QStringLiteral("state"), state == Script::State::Running ? QStringLiteral("running")
+                                              : state == Script::State::Off   ? QStringLiteral("off")
+                                                                              : QStringLiteral("failed to load")},
+                    {QStringLiteral("error"), script->LastError()}});
+            }
+    }
     details.insert(QStringLiteral("commands"), commands);
+    details.insert(QStringLiteral("scripts"), scripts);
     return details;
 }
 

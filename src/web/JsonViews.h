@@ -8,6 +8,7 @@
 #include <QTime>
 
 class BotHost;
+class ScriptHost;
 class ModerationList;
 class SlotCounters;
 
@@ -16,15 +17,15 @@ class SlotCounters;
 // to answer; the shapes are made here only.
 class JsonViews {
   public:
-    JsonViews(BotHost& host, const SlotCounters& counters, int logLinesOnOpen)
-        : m_host(host), m_counters(counters), m_logLinesOnOpen(logLinesOnOpen) {}
+    JsonViews(BotHost& host, const SlotCounters& counters, int logLinesOnOpen, const ScriptHost* scripts = nullptr)
+        : m_host(host), m_counters(counters), m_logLinesOnOpen(logLinesOnOpen), m_scripts(scripts) {}
 
     // Name, state, status, channel and counts, as the list of profiles shows them.
     QJsonObject Summary(int slot) const;
     // Every profile's summary.
     QJsonArray Summaries() const;
-    // The summary with the trigger, the rules' switches, the greeting and announcement, and the
-    // command names (for completion in the input line).
+    // The summary with the trigger, the rules' switches, the greeting and announcement, the
+    // command names (for completion in the input line), the scripts' among them, and the scripts.
     QJsonObject Details(int slot) const;
     // The greeting, and the announcement with its interval in minutes (0: off), as the settings hold them.
     QJsonObject Messages(int slot) const;
@@ -46,4 +47,5 @@ class JsonViews {
     BotHost& m_host;
     const SlotCounters& m_counters;
     int m_logLinesOnOpen;
+    const ScriptHost* m_scripts;
 };

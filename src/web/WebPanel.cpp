@@ -38,12 +38,12 @@ WebPanel::WebPanel(BotHost& host, WebAccess& access, Options options, QObject* p
       m_gate(access, host,
              {m_options.address, m_options.tls.has_value(), m_options.hosts, m_options.cookieRenewMs}),
       m_writer(*this, {m_options.tls.has_value(), m_options.maxHeldAnswers, m_options.limits.idleMs}),
-      m_counters(host), m_views(host, m_counters, m_options.logLinesOnOpen),
+      m_counters(host), m_views(host, m_counters, m_options.logLinesOnOpen, m_options.scripts),
       m_hub(host, m_gate, m_views,
             {m_options.maxLiveClients, m_options.maxUnsentBytes, m_options.maxPendingLines}),
       m_sessions(m_gate, m_hub), m_profiles(host, m_views), m_log(host, m_views), m_rules(host, m_views),
       m_lists(host, m_views), m_messages(host, m_views), m_tempBans(host, m_views),
-      m_userActions(host, m_views) {
+      m_userActions(host, m_views), m_scripts(m_options.scripts, m_views) {
     Q_INIT_RESOURCE(web);
     // Qt's server warns on standard error of every refused WebSocket: anyone could fill the journal.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.httpserver.warning=false"));

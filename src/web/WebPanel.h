@@ -10,6 +10,7 @@
 #include "web/RulesController.h"
 #include "web/SessionController.h"
 #include "web/SlotCounters.h"
+#include "web/ScriptsController.h"
 #include "web/TempBansController.h"
 #include "web/UserActionsController.h"
 #include "web/WebGate.h"
@@ -42,6 +43,8 @@ class WebPanel : public QAbstractHttpServer {
         // Host names it answers to besides its own address and localhost (--web-host): "NAME" for
         // any port, "NAME:PORT" for that port only.
         QStringList hosts;
+        // The profiles' scripts, shown with Reload and Off buttons; none: the panel shows none.
+        ScriptHost* scripts = nullptr;
         WebListener::Limits limits;
         int maxLiveClients = 16;
         // A WebSocket client with more than this waiting to be sent to it is dropped.
@@ -97,7 +100,8 @@ class WebPanel : public QAbstractHttpServer {
     MessagesController m_messages;
     TempBansController m_tempBans;
     UserActionsController m_userActions;
+    ScriptsController m_scripts;
     // In the order they are asked; each path belongs to one of them.
-    std::array<ProfileController*, 7> m_profileControllers{&m_profiles, &m_log,      &m_rules,      &m_lists,
-                                                           &m_messages, &m_tempBans, &m_userActions};
+    std::array<ProfileController*, 8> m_profileControllers{&m_profiles, &m_log,      &m_rules,      &m_lists,
+                                                           &m_messages, &m_tempBans, &m_userActions, &m_scripts};
 };

@@ -11,7 +11,11 @@
 #include "ui/RosterView.h"
 #include "ui/AboutDialog.h"
 #include "ui/CommandsDialog.h"
+#include "commands/CommandProcessor.h"
 #include "commands/CommandTable.h"
+#include "scripting/Script.h"
+#include "scripting/ScriptHost.h"
+#include "scripting/SlotScripts.h"
 #include "ui/ProfileLoaderDialog.h"
 #include "ui/ProfileSetupDialog.h"
 
@@ -433,6 +437,59 @@ TEST_F(UiTest, TheCommandsWindowShowsEachDescriptionWhole) {
 }
 
 // About has a Close button, the default, and Escape closes it too.
+// Bot > Scripts lists the selected profile's scripts with their state and steers them; Help >
+// Commands lists their commands with the script's name.
+TEST_F(UiTest, TheBotMenuListsTheScriptsAndHelpTheirCommands) {
+    CommandProcessor processor(host);
+    ScriptHost scripts(host, processor);
+    window.AttachScripts(scripts);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QString error;
+    ASSERT_EQ(CreateProfile(folder.path(), "alpha", &error), "alpha");
+    const QString scriptsFolder = ProfileFile(folder.path(), "alpha", "Scripts");
+    ASSERT_TRUE(QDir().mkpath(scriptsFolder));
+    QFile file(QDir(scriptsFolder).filePath("rules.lua"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("bot.command{name = 'rules', level = 0, description = 'Says the rules.', run = function() return 'be nice' end}");
+    file.close();
+    ASSERT_EQ(LoadNewProfile(host, "alpha"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return scripts.Of(1) && !scripts.Of(1)->Scripts().empty(); }));
+
+    // Bot, then Scripts, then the script's own menu: one click each, as the operator goes.
+    auto* bot = window.findChild<QMenu*>("botMenu");
+    auto* scriptsMenu = window.findChild<QMenu*>("scriptsMenu");
+    ASSERT_TRUE(bot && scriptsMenu);
+    auto open = [&](QMenu* menu, QAction* item) {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        return WaitUntil([&] { return item->menu()->isVisible(); });
+    };
+    QMenuBar* bar = window.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bot->menuAction()).center());
+    ASSERT_TRUE(WaitUntil([&] { return bot->isVisible(); }));
+    ASSERT_TRUE(open(bot, scriptsMenu->menuAction()));
+    QStringList shown;
+    for (QAction* a : scriptsMenu->actions())
+        shown << a->text().remove('&');
+    EXPECT_EQ(shown, (QStringList{"rules.lua (running)", "", "Open Scripts Folder"}));
+    QAction* rules = scriptsMenu->actions().value(0);
+    ASSERT_TRUE(rules && open(scriptsMenu, rules));
+    QAction* off = rules->menu()->actions().value(1);
+    ASSERT_TRUE(off && off->text().remove('&') == "Switch Off");
+    QTest::mouseClick(rules->menu(), Qt::LeftButton, {}, rules->menu()->actionGeometry(off).center());
+    EXPECT_EQ(scripts.Of(1)->Scripts()[0]->CurrentState(), Script::State::Off);
+    EXPECT_TRUE(LogTexts(host.Slot(1)->activityLog).contains("(1) Script rules.lua is switched off: by command"));
+
+    scripts.Reload(1, "rules");
+    Trigger("commandsAction");
+    auto* commands = Window<CommandsDialog>();
+    ASSERT_TRUE(commands);
+    auto* list = Find<QTableWidget>("commandList", commands);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->findItems("Says the rules. [script rules.lua]", Qt::MatchExactly).size(), 1);
+    EXPECT_EQ(list->rowCount(), int(CommandTable().size()) + 1);
+}
+
 TEST_F(UiTest, AboutClosesWithItsButtonOrEscape) {
     Trigger("aboutAction");
     auto* about = Window<AboutDialog>();

@@ -8,6 +8,8 @@
 #include "bot/BotSlot.h"
 #include "bot/ProfileLoader.h"
 #include "commands/CommandProcessor.h"
+#include "scripting/ScriptHost.h"
+#include "scripting/SlotScripts.h"
 #include "profiles/IniFile.h"
 #include "profiles/ListFile.h"
 #include "profiles/ProfileName.h"
@@ -16,6 +18,7 @@
 #include "web/WebPanel.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1154,10 +1157,12 @@ TEST_F(WebPanelTest, ActionsOnAUserRunTheirCommands) {
             body.insert("duration", c.duration);
         const HttpReply reply = Change(QByteArray("/api/profiles/1/roster/") + c.action, body);
         EXPECT_EQ(reply.status, c.status) << reply.body.constData();
-        if (c.chat)
+        if (c.chat) {
             EXPECT_TRUE(WaitUntil([&] { return told(c.chat); }, 10000)) << net.chat.join('|').constData();
-        if (c.log)
+        }
+        if (c.log) {
             EXPECT_TRUE(LogText().contains(QString::fromUtf8(c.log))) << LogText().right(400).toStdString();
+        }
     }
     EXPECT_NE(host.Slot(1)->tempBans.Find("Visitor"), nullptr);
     EXPECT_FALSE(net.chat.join('|').contains("alphabot")) << "the bot never kicks itself";
@@ -1207,6 +1212,53 @@ TEST_F(WebPanelTest, ShowChannelTalkIsSwitchedFromThePanel) {
         KeepAliveBarrier(server);
         EXPECT_EQ(LogText().contains(QString::fromLatin1(said)), c.on);
     }
+}
+
+// The profile's scripts are listed with its details, their commands among the names the input line
+// completes, and the buttons load one again or switch it off.
+TEST_F(WebPanelTest, ScriptsAreListedAndSteered) {
+    const QString scriptsFolder = ProfileFile(folder.path(), "alpha", "Scripts");
+    ASSERT_TRUE(QDir().mkpath(scriptsFolder));
+    QFile file(QDir(scriptsFolder).filePath("rules.lua"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("bot.command{name = 'rules', level = 0, run = function() return 'be nice' end}");
+    file.close();
+    ScriptHost scripts(host, commands);
+    ASSERT_TRUE(WaitUntil([&] { return scripts.Of(1) && !scripts.Of(1)->Scripts().empty(); }));
+    options.scripts = &scripts;
+    StartPanel();
+    SignIn();
+    auto shown = [&](const QJsonObject& details) {
+        const QJsonArray list = details.value("scripts").toArray();
+        return list.size() == 1 ? list[0].toObject().value("file").toString() + ' ' +
+                                      list[0].toObject().value("state").toString()
+                                : QString::number(list.size());
+    };
+    const QJsonObject details = Call("GET", "/api/profiles/1").Json();
+    EXPECT_EQ(shown(details), "rules.lua running");
+    EXPECT_TRUE(details.value("commands").toArray().contains(QJsonValue("rules")));
+
+    const struct {
+        const char* path;
+        const char* name;
+        int status;
+        const char* after; // the script as the answer shows it
+    } steps[] = {
+        {"/api/profiles/1/scripts/off", "rules.lua", 200, "rules.lua off"},
+        {"/api/profiles/1/scripts/reload", "rules", 200, "rules.lua running"},
+        {"/api/profiles/1/scripts/off", "nosuch.lua", 404, nullptr},
+        {"/api/profiles/1/scripts/reload", "two words", 400, nullptr},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.path);
+        const HttpReply reply = Change(step.path, {{"name", step.name}});
+        EXPECT_EQ(reply.status, step.status) << reply.body.constData();
+        if (step.after) {
+            EXPECT_EQ(shown(reply.Json()), step.after);
+        }
+    }
+    EXPECT_TRUE(LogText().contains("(1) Script rules.lua is switched off: by command"));
+    EXPECT_TRUE(LogText().contains("(1) Script rules.lua is reloaded."));
 }
 
 TEST(WebHostOption, TakesAHostNameOrAddressWithOrWithoutAPort) {

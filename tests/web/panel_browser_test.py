@@ -5,7 +5,7 @@ runs a "//" command, adds a tag ban and sees a joining user banned, disconnects 
 bot with the buttons, which show what it can do; a second profile, whose server is not there,
 shows its own state and log. Then what a user of a chat client expects: Up and Down recall lines
 sent, Tab completes names and commands, Show Channel Talk brings the channel's talk into the log,
-a greeting set in the panel greets the next user, the actions of a roster row kick, ban (after a
+a greeting set in the panel greets the next user, a script is switched off and loaded again, the actions of a roster row kick, ban (after a
 confirmation, which can be declined) and ban for a while, a temporary ban is lifted, and a list
 entry is removed only after a confirmation. The session cookie survives a restart of the
 browser. At the end halcyon-cli is stopped with SIGTERM: it must exit with 0 and print nothing on
@@ -119,6 +119,10 @@ def main():
                 settings.write('[Login]\r\nProduct=STAR\r\nServer=127.0.0.1:%s\r\nUsername=AlphaBot\r\n'
                                'Password=Secret1\r\nChannel=Op Halcyon\r\nVerbyte=D3\r\n[Settings]\r\n'
                                'Trigger=!\r\n' % server_port)
+            if profile == 'alpha':
+                os.makedirs(os.path.join(work, 'Profiles', profile, 'Scripts'))
+                with open(os.path.join(work, 'Profiles', profile, 'Scripts', 'rules.lua'), 'w') as script:
+                    script.write('bot.command{name = "rules", level = 0, run = function() return "be nice" end}\n')
         token_file = os.path.join(work, 'web-token')
         web_port = free_port()
         bot = subprocess.Popen([cli, '--folder', work, '--web', '127.0.0.1:%d' % web_port,
@@ -316,6 +320,14 @@ def main():
         driver.find_element(By.CSS_SELECTOR, '#tempbans button[aria-label="Lift the ban of Visitor"]').click()
         server_out.wait_for('chat: /unban visitor')
         wait.until(lambda d: 'Visitor' not in tempbans.text and 'Victor' in tempbans.text)
+        # The scripts card: Off switches the script off, Reload loads it again.
+        scripts = driver.find_element(By.ID, 'scripts')
+        wait.until(lambda d: 'rules.lua running' in scripts.text)
+        driver.find_element(By.CSS_SELECTOR, '#scripts button[aria-label="Off rules.lua"]').click()
+        wait.until(lambda d: 'rules.lua off' in scripts.text)
+        assert not driver.find_element(By.CSS_SELECTOR, '#scripts button[aria-label="Off rules.lua"]').is_enabled()
+        driver.find_element(By.CSS_SELECTOR, '#scripts button[aria-label="Reload rules.lua"]').click()
+        wait.until(lambda d: 'rules.lua running' in scripts.text)
         user_action('Newbie', 'Safelist')
         wait.until(lambda d: d.find_element(By.ID, 'message').text == 'Newbie is on the safelist.')
         # Copy name puts the name on the clipboard.

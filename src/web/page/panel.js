@@ -111,6 +111,45 @@ function showDetails(d) {
   state.trigger = d.trigger;
   if (d.commands) state.commands = d.commands;
   if (d.messages) showMessages(d.messages);
+  if (d.scripts) showScripts(d.scripts);
+}
+
+function showScripts(scripts) {
+  const list = $('scripts');
+  list.textContent = '';
+  for (const script of scripts) {
+    const li = document.createElement('li');
+    const text = document.createElement('span');
+    const name = document.createElement('strong');
+    name.textContent = script.file;
+    const about = document.createElement('span');
+    about.className = 'hint';
+    about.textContent = ' ' + script.state + (script.error ? ' · last error: ' + script.error : '');
+    text.append(name, about);
+    const buttons = document.createElement('span');
+    for (const [action, label] of [['reload', 'Reload'], ['off', 'Off']]) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = label;
+      button.disabled = action === 'off' && script.state !== 'running';
+      button.setAttribute('aria-label', label + ' ' + script.file);
+      button.addEventListener('click', () => steerScript(action, script.file));
+      buttons.append(button, ' ');
+    }
+    li.append(text, buttons);
+    list.appendChild(li);
+  }
+  $('scripts-total').textContent = scripts.length === 0
+    ? 'None. Put *.lua files into the folder "Scripts" of the profile\'s folder (see SCRIPTS in the guide).'
+    : 'Loaded from the profile\'s folder "Scripts", in name order.';
+}
+
+async function steerScript(action, file) {
+  try {
+    const d = await api('/api/profiles/' + state.slot + '/scripts/' + action, { name: file });
+    showDetails(d);
+    say(action === 'reload' ? file + ' is loaded again.' : file + ' is switched off.');
+  } catch (e) { say(e.message); }
 }
 
 function showMessages(m) {
