@@ -21,6 +21,8 @@
 #include "profiles/IniFile.h"
 #include "profiles/ProfileName.h"
 #include "profiles/ProfileStore.h"
+#include "scripting/ScriptHost.h"
+#include "scripting/SlotScripts.h"
 #include "ui/MainWindow.h"
 #include "web/WebAccess.h"
 #include "web/WebPanel.h"
@@ -32,6 +34,8 @@
 #include <QNetworkRequest>
 #include <QTcpSocket>
 #include <QWebSocket>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -240,7 +244,7 @@ double PerThousandEvents(double cpuSeconds, int seconds = Seconds) {
 // The whole program on one flooded profile; with hidden, another profile's tab is on show; with
 // talk, the log shows the channel's talk; with longRun, the long case's phases are measured and
 // its tab is hidden from LongHiddenFrom on.
-Reading Program(bool hidden, bool talk, bool longRun = false, bool panel = false) {
+Reading Program(bool hidden, bool talk, bool longRun = false, bool panel = false, bool script = false) {
     const int seconds = longRun ? LongSeconds : Seconds;
     Child child({QStringLiteral("--serve"), QString::number(seconds)});
     const auto [port, readerPort] = StartServer(child);
@@ -248,7 +252,9 @@ Reading Program(bool hidden, bool talk, bool longRun = false, bool panel = false
     QTemporaryDir dir;
     BotHost host(dir.path());
     CommandProcessor commands(host);
+    ScriptHost scripts(host, commands);
     MainWindow window(host);
+    window.AttachScripts(scripts);
     window.resize(900, 600);
     window.show();
     // The first paint of the window is not part of the flood.
@@ -266,8 +272,16 @@ Reading Program(bool hidden, bool talk, bool longRun = false, bool panel = false
         WriteIniValue("Settings", key, "True", settings);
     WriteIniValue("Settings", "Ping Limit", "100000", settings);
     WriteIniValue("Settings", "Show Channel Talk", talk ? "True" : "False", settings);
+    if (script) {
+        // The example that remembers every user it sees: a join, a talk and a leave handler.
+        const QString folder = ProfileFile(dir.path(), QStringLiteral("flooded"), "Scripts");
+        QDir().mkpath(folder);
+        QFile::copy(QStringLiteral(HALCYON_EXAMPLE_SCRIPTS "/seen.lua"), QDir(folder).filePath(QStringLiteral("seen.lua")));
+    }
     LoadNewProfile(host, QStringLiteral("flooded"));
     BotSlot* slot = host.Slot(1);
+    if (script && !QTest::qWaitFor([&] { return scripts.Of(1) && !scripts.Of(1)->Scripts().empty(); }, 10000))
+        qFatal("The script was never loaded.");
     // Lists of a profile in use, none of which catches a flooder: every rule runs in full.
     TextList banned, tags, phrases, users, locked;
     for (int i = 0; i < 1000; ++i) {
@@ -425,18 +439,21 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const int rounds = qEnvironmentVariableIsSet("FLOOD_ROUNDS") ? qEnvironmentVariableIntValue("FLOOD_ROUNDS") : 7;
 
-    enum Case { OnShow, Hidden, TalkOnShow, PanelOnShow, Cases };
+    enum Case { OnShow, Hidden, TalkOnShow, PanelOnShow, ScriptOnShow, ScriptHidden, Cases };
     const char* const names[Cases] = {"BM_ProgramTabOnShow", "BM_ProgramTabHidden", "BM_ProgramTabOnShowWithTalk",
-                                      "BM_ProgramTabOnShowWithWebPage"};
-    // FLOOD_CASE=shown, hidden, talk, web or long: that case alone.
+                                      "BM_ProgramTabOnShowWithWebPage", "BM_ProgramTabOnShowWithSeenScript",
+                                      "BM_ProgramTabHiddenWithSeenScript"};
+    // FLOOD_CASE=shown, hidden, talk, web, script, scripthidden or long: that case alone (several
+    // apart by commas).
     const QByteArray only = qgetenv("FLOOD_CASE");
-    const char* const caseNames[Cases] = {"shown", "hidden", "talk", "web"};
+    const char* const caseNames[Cases] = {"shown", "hidden", "talk", "web", "script", "scripthidden"};
     std::vector<Reading> readings[Cases];
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < Cases; ++i) {
             const int c = (round + i) % Cases; // each case goes first in turn
-            if (only.isEmpty() || only == caseNames[c])
-                readings[c].push_back(Program(c == Hidden, c == TalkOnShow, false, c == PanelOnShow));
+            if (only.isEmpty() || only.split(',').contains(caseNames[c]))
+                readings[c].push_back(Program(c == Hidden || c == ScriptHidden, c == TalkOnShow, false,
+                                              c == PanelOnShow, c == ScriptOnShow || c == ScriptHidden));
         }
     }
 
@@ -485,9 +502,23 @@ int main(int argc, char** argv) {
         std::printf(" ]\n");
     }
 
+    // The script's cost: each round's program with the script against the same round's without.
+    for (const auto& [with, without] : {std::pair{ScriptOnShow, OnShow}, std::pair{ScriptHidden, Hidden}}) {
+        if (readings[with].empty() || readings[without].size() != readings[with].size())
+            continue;
+        std::vector<double> ratios;
+        for (size_t i = 0; i < readings[with].size(); ++i)
+            ratios.push_back((readings[with][i].cpuMs / readings[with][i].readerMs) /
+                             (readings[without][i].cpuMs / readings[without][i].readerMs));
+        std::printf("  %s / %s: %.2fx [", names[with], names[without], Median(ratios));
+        for (double ratio : ratios)
+            std::printf(" %.2f", ratio);
+        std::printf(" ]\n");
+    }
+
     // The long case, once: does an event cost more the longer the flood lasts, the longer the
     // queue of refused bans grows, or once its tab is hidden?
-    if (only.isEmpty() || only == "long") {
+    if (only.isEmpty() || only.split(',').contains("long")) {
         const Reading reading = Program(false, false, true);
         std::printf("\nThe long case: %d s of flood, the bot's bans refused (%.0f lines queued at the end), the tab\n"
                     "hidden from %d s on; each phase's CPU per 1,000 events as a ratio to the plain reader's in the\n"

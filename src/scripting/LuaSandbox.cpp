@@ -1,5 +1,7 @@
 #include "scripting/LuaSandbox.h"
 
+#include "scripting/LuaPatterns.h"
+
 #include <lua.hpp>
 
 #include <QByteArray>
@@ -25,6 +27,9 @@ LuaSandbox::LuaSandbox(std::size_t memoryCap, std::int64_t budget) : m_cap(memor
     if (!m_state)
         return;
     *static_cast<LuaSandbox**>(lua_getextraspace(m_state)) = this;
+    // Each event hands a script a table that is garbage soon after: the generational collector
+    // takes such young objects cheaply.
+    lua_gc(m_state, LUA_GCGEN, 0, 0);
     lua_sethook(m_state, &LuaSandbox::CountHook, LUA_MASKCOUNT, HookStep);
     // Opening the libraries is a call like any other: a cap too small for them leaves no state.
     m_left = m_budget;
@@ -79,6 +84,18 @@ void LuaSandbox::CountHook(lua_State* state, lua_Debug*) {
         lua_sethook(state, &LuaSandbox::CountHook, LUA_MASKCOUNT, HookStep);
     }
 }
+
+void LuaSandbox::Charge(lua_State* state, std::int64_t steps) {
+    LuaSandbox* sandbox = SandboxOf(state);
+    sandbox->m_left -= steps;
+    if (sandbox->m_left <= 0 || sandbox->m_overBudget) {
+        sandbox->m_overBudget = true;
+        lua_sethook(state, &LuaSandbox::CountHook, LUA_MASKCOUNT, 1);
+        luaL_error(state, "used up its instruction budget");
+    }
+}
+
+void ChargePatternSteps(lua_State* state, std::int64_t steps) { LuaSandbox::Charge(state, steps); }
 
 int LuaSandbox::Print(lua_State* state) {
     LuaSandbox* sandbox = SandboxOf(state);
@@ -185,6 +202,7 @@ void LuaSandbox::OpenLibraries() {
     lua_pushnil(L);
     lua_setfield(L, -2, "dump");
     lua_pop(L, 1);
+    InstallCountedPatterns(L);
 
     // os: the clock and the calendar, nothing that touches files, processes or the environment.
     luaL_requiref(L, LUA_OSLIBNAME, luaopen_os, 0);

@@ -37,6 +37,10 @@ public:
     // false with the message when it raised an error or passed a limit.
     bool Call(int arguments, int results, QString* error);
 
+    // Counts work done outside the interpreter's instructions (a pattern's matching) against the
+    // budget of the call that runs in the state; raises the budget's error when it is used up.
+    static void Charge(lua_State* state, std::int64_t steps);
+
     std::size_t MemoryUsed() const { return m_used; }
     std::size_t MemoryCap() const { return m_cap; }
     // What the last failed call passed, if it passed a limit rather than raising an error.

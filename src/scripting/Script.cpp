@@ -236,10 +236,12 @@ void Script::Tell(ScriptEvent event, const ScriptEventFields& fields) {
         return;
     lua_State* L = m_lua.State();
     // A handler may add handlers: only those there when the event came are told.
-    const std::vector<int> handlers = m_handlers[size_t(event)];
-    for (const int handler : handlers) {
-        if (m_state != State::Running)
+    const std::vector<int>& handlers = m_handlers[size_t(event)];
+    const size_t count = handlers.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (m_state != State::Running || i >= handlers.size())
             return;
+        const int handler = handlers[i];
         m_logLinesLeft = MaxLogLinesPerCall;
         m_actionsLeft = MaxActionsPerCall;
         lua_pushcfunction(L, &TellOne);

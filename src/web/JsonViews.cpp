@@ -88,13 +88,18 @@ QJsonObject JsonViews::Details(int slot) const {
             commands.append(DecodeBytes(command->name));
         if (const SlotScripts* slotScripts = m_scripts->Of(slot))
             for (const Script* script : slotScripts->Scripts()) {
+                QJsonArray own;
+                for (const AddedCommand* command : m_scripts->Commands().Of(slot))
+                    if (command->owner == script->FileName())
+                        own.append(DecodeBytes(command->name));
                 const Script::State state = script->CurrentState();
                 scripts.append(QJsonObject{
                     {QStringLiteral("file"), script->FileName()},
                     {QStringLiteral("state"), state == Script::State::Running ? QStringLiteral("running")
                                               : state == Script::State::Off   ? QStringLiteral("off")
                                                                               : QStringLiteral("failed to load")},
-                    {QStringLiteral("error"), script->LastError()}});
+                    {QStringLiteral("error"), script->LastError()},
+                    {QStringLiteral("commands"), own}});
             }
     }
     details.insert(QStringLiteral("commands"), commands);

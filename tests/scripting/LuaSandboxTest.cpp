@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -94,5 +96,105 @@ TEST(LuaSandbox, LimitsStopTheCallThatPassesThem) {
         const Outcome next = RunChunk(lua, "local n = 0 for i = 1, 100000 do n = n + i end return n");
         EXPECT_TRUE(next.done) << next.text.toStdString();
         EXPECT_EQ(next.text, "5000050000");
+    }
+}
+
+namespace {
+
+// What a chunk returns, every value as text and joined by "|", or the error.
+QString Results(lua_State* L, const QByteArray& chunk) {
+    const int top = lua_gettop(L);
+    if (luaL_loadbufferx(L, chunk.constData(), size_t(chunk.size()), "=test", "t") != LUA_OK ||
+        lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
+        const QString error = QStringLiteral("error: ") + QString::fromUtf8(lua_tostring(L, -1));
+        lua_settop(L, top);
+        return error;
+    }
+    QStringList values;
+    const int end = lua_gettop(L);
+    for (int i = top + 1; i <= end; ++i) {
+        values << QString::fromUtf8(luaL_tolstring(L, i, nullptr));
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+    return values.join('|');
+}
+
+} // namespace
+
+// The sandbox's find, match, gmatch and gsub answer as the interpreter's own do, errors included.
+TEST(LuaSandbox, PatternsAnswerAsTheInterpretersOwn) {
+    lua_State* plain = luaL_newstate();
+    luaL_openlibs(plain);
+    LuaSandbox lua;
+    const char* cases[] = {
+        "return ('hello world'):find('o w')",
+        "return ('hello world'):find('o', 6)",
+        "return ('hello world'):find('l+')",
+        "return ('hello world'):find('(h)(e)')",
+        "return ('hello'):find('')",
+        "return ('hello'):find('', 10)",
+        "return ('hello'):find('l', -2)",
+        "return ('a.b'):find('.', 1, true)",
+        "return ('x^y'):find('^y')",
+        "return ('!seen bob'):match('^!(%S+)%s+(%S+)')",
+        "return ('key = value'):match('^(%w+)%s*=%s*(%w+)$')",
+        "return ('  trim  '):match('^%s*(.-)%s*$')",
+        "return ('THE (quick) fox'):find('%((%a+)%)')",
+        "return ('f(a(b)c)d'):match('%b()')",
+        "return ('THE (quick) fox'):gsub('%f[%a]%a+', 'W')",
+        "return ('hello world'):gsub('o', '0', 1)",
+        "return ('hello world'):gsub('(%w+)', '<%1>')",
+        "return ('hello world'):gsub('%w+', '%0 %0')",
+        "return ('abc'):gsub('', '-')",
+        "return ('hello'):gsub('l', {l = 'L'})",
+        "return ('hello'):gsub('(l)', function(c) return c:upper() end)",
+        "return ('$name is $age'):gsub('%$(%w+)', {name = 'bob', age = 42})",
+        "return ('abc'):gsub('%w', '%2')",
+        "return ('abc'):gsub('%w', '%')",
+        "return ('abc'):gsub('(%w)', function() return {} end)",
+        "return ('hello'):match('()ll()')",
+        "return ('aaa'):match('(a*(.)%2)')",
+        "return ('[x]'):match('[]x[]+')",
+        "return ('a-b'):match('[a%-]+')",
+        "return ('A1b2'):gsub('[^%d]', '')",
+        "return ('x'):match('%')",
+        "return ('x'):match('[a')",
+        "return ('x'):match('(()')",
+        "return ('x'):match('%1')",
+        "return ('x'):match('%f')",
+        "return ('abab'):gsub('^ab', 'X')",
+        "local t = {} for k, v in ('a=1, b=2'):gmatch('(%w+)=(%w+)') do t[#t + 1] = k .. v end return table.concat(t, ',')",
+        "local t = {} for w in ('one two  three'):gmatch('%a+') do t[#t + 1] = w end return table.concat(t, ',')",
+        "local t = {} for w in ('abc'):gmatch('') do t[#t + 1] = '.' end return #t",
+        "local t = {} for w in ('hello'):gmatch('l', 4) do t[#t + 1] = w end return #t",
+        "return ('\\0a\\0'):find('a\\0')",
+        "return ('caf\\195\\169'):match('[\\128-\\255]+')",
+        "return string.find('1.5', '%d%.%d')",
+        "return ('x'):rep(3):gsub('x', '%%')",
+    };
+    for (const char* chunk : cases) {
+        SCOPED_TRACE(chunk);
+        const QString expected = Results(plain, chunk);
+        EXPECT_EQ(Results(lua.State(), chunk), expected);
+    }
+    lua_close(plain);
+}
+
+// A pattern that backtracks over a long text stops at the budget, as a loop does.
+TEST(LuaSandbox, APatternThatBacktracksIsStoppedByTheBudget) {
+    const char* cases[] = {
+        "return string.rep('a', 5000):find('.-.-.-.-.-b')",
+        "return string.rep('a', 5000):match('(a*)*b')",
+        "return select(2, string.rep('a', 3000):gsub('a*a*a*b', ''))",
+        "for w in string.rep('a', 3000):gmatch('a-a-a-b') do end",
+        "return string.rep('a', 1 << 20):find(string.rep('a', 1000) .. 'b', 1, true)",
+    };
+    for (const char* chunk : cases) {
+        SCOPED_TRACE(chunk);
+        LuaSandbox lua;
+        const Outcome outcome = RunChunk(lua, chunk);
+        EXPECT_FALSE(outcome.done);
+        EXPECT_EQ(outcome.limit, LuaSandbox::Limit::Budget) << outcome.text.toStdString();
     }
 }

@@ -17,7 +17,7 @@ bot.on("leave", function(e) bot.log(e.name .. " left") end)
     Talk("ann", "ping");
     Leave("ann");
     Barrier();
-    EXPECT_EQ(Queued(), (QList<QByteArray>{"hi ann (RATS, 31 ms)", "pong, ann"}));
+    EXPECT_EQ(Queued(), (QList<QByteArray>{"hi ann (STAR, 31 ms)", "pong, ann"}));
     EXPECT_TRUE(Logged("(1) hello.lua: ann left"));
 }
 
@@ -142,6 +142,37 @@ end}
     QFile file(store);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), R"lua({"seen":{"bob":2}})lua");
+}
+
+// What a script reads of the bot, and its timers: once, again and again until cancelled.
+TEST_F(ScriptBot, ReadsTheBotAndKeepsTime) {
+    AddUser("ann", 42);
+    Join("ann", 12);
+    Install("clock.lua", R"lua(
+bot.on("talk", function(e)
+  if e.text ~= "read" then return end
+  local names = {}
+  for _, u in ipairs(bot.users()) do names[#names + 1] = u.name .. "/" .. u.product end
+  bot.say(table.concat(names, ",") .. " in " .. bot.channel() .. " of " .. bot.profile() ..
+          ", trigger " .. bot.trigger() .. ", ann " .. tostring(bot.level("ann")) .. ", bob " ..
+          tostring(bot.level("bob")))
+end)
+local ticks = 0
+local every
+every = bot.every(1, function()
+  ticks = ticks + 1
+  bot.say("tick " .. ticks)
+  if ticks == 2 then
+    bot.cancel(every)
+    bot.after(1.5, function() bot.say("done") end)
+  end
+end)
+)lua");
+    Talk("ann", "read");
+    Barrier();
+    EXPECT_EQ(Queued().value(0), "HalcyonBot/STAR,ann/STAR in Op Halcyon of alpha, trigger !, ann 42, bob nil");
+    ASSERT_TRUE(WaitUntil([&] { return Queued().contains("done"); }));
+    EXPECT_EQ(Queued().mid(1), (QList<QByteArray>{"tick 1", "tick 2", "done"}));
 }
 
 } // namespace

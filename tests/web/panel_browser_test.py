@@ -322,7 +322,7 @@ def main():
         wait.until(lambda d: 'Visitor' not in tempbans.text and 'Victor' in tempbans.text)
         # The scripts card: Off switches the script off, Reload loads it again.
         scripts = driver.find_element(By.ID, 'scripts')
-        wait.until(lambda d: 'rules.lua running' in scripts.text)
+        wait.until(lambda d: 'rules.lua running · commands: rules' in scripts.text)
         driver.find_element(By.CSS_SELECTOR, '#scripts button[aria-label="Off rules.lua"]').click()
         wait.until(lambda d: 'rules.lua off' in scripts.text)
         assert not driver.find_element(By.CSS_SELECTOR, '#scripts button[aria-label="Off rules.lua"]').is_enabled()

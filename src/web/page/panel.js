@@ -124,7 +124,9 @@ function showScripts(scripts) {
     name.textContent = script.file;
     const about = document.createElement('span');
     about.className = 'hint';
-    about.textContent = ' ' + script.state + (script.error ? ' · last error: ' + script.error : '');
+    about.textContent = ' ' + script.state +
+      (script.commands.length ? ' · commands: ' + script.commands.join(', ') : '') +
+      (script.error ? ' · last error: ' + script.error : '');
     text.append(name, about);
     const buttons = document.createElement('span');
     for (const [action, label] of [['reload', 'Reload'], ['off', 'Off']]) {
