@@ -139,6 +139,15 @@ Script::~Script() {
     SaveStore();
 }
 
+const char* Script::StateText() const {
+    switch (m_state) {
+    case State::Running: return "running";
+    case State::Off: return "off";
+    case State::Failed: break;
+    }
+    return "failed to load";
+}
+
 QString Script::StorePath(const QString& scriptPath) {
     QString path = scriptPath;
     if (path.endsWith(QLatin1String(".lua")))
@@ -147,9 +156,9 @@ QString Script::StorePath(const QString& scriptPath) {
 }
 
 void Script::Log(quint32 colour, const QString& text) {
-    if (m_logLinesLeft <= 0)
+    if (m_logLinesLeft < 0)
         return;
-    if (--m_logLinesLeft == 0) {
+    if (m_logLinesLeft-- == 0) {
         m_place.host.LogLine(m_place.slot, colour,
                              m_fileName + QStringLiteral(": (more lines of this call are left out)"));
         return;

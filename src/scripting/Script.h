@@ -66,6 +66,8 @@ public:
 
     QString FileName() const { return m_fileName; }
     State CurrentState() const { return m_state; }
+    // "running", "off" or "failed to load", as the commands, the window and the panel say it.
+    const char* StateText() const;
     QString LastError() const { return m_lastError; }
     bool Takes(ScriptEvent event) const { return m_state == State::Running && !m_handlers[size_t(event)].empty(); }
     void Tell(ScriptEvent event, const ScriptEventFields& fields);

@@ -26,10 +26,8 @@ void ScriptHost::AddSlot(int slot) {
     scripts = std::make_unique<SlotScripts>(m_host, slot, m_commands.Added());
     // Once the profile has loaded (its log starts afresh then): scripts write after "Loaded profile.".
     QTimer::singleShot(0, scripts.get(), [this, slot] {
-        if (SlotScripts* s = Of(slot)) {
+        if (SlotScripts* s = Of(slot))
             s->Rescan();
-            emit ScriptsChanged(slot);
-        }
     });
 }
 
@@ -46,10 +44,7 @@ std::vector<QByteArray> ScriptHost::Describe(int slot) const {
     if (!scripts)
         return lines;
     for (const Script* script : scripts->Scripts()) {
-        const char* state = script->CurrentState() == Script::State::Running ? "running"
-                            : script->CurrentState() == Script::State::Off   ? "off"
-                                                                              : "failed to load";
-        QByteArray line = script->FileName().toUtf8() + ": " + state;
+        QByteArray line = script->FileName().toUtf8() + ": " + script->StateText();
         if (!script->LastError().isEmpty())
             line += " (last error: " + script->LastError().toUtf8().left(160) + ')';
         lines.push_back(line);
@@ -59,16 +54,10 @@ std::vector<QByteArray> ScriptHost::Describe(int slot) const {
 
 bool ScriptHost::Reload(int slot, const QByteArray& name) {
     SlotScripts* scripts = Of(slot);
-    const bool done = scripts && scripts->Reload(name);
-    if (done)
-        emit ScriptsChanged(slot);
-    return done;
+    return scripts && scripts->Reload(name);
 }
 
 bool ScriptHost::SwitchOff(int slot, const QByteArray& name) {
     SlotScripts* scripts = Of(slot);
-    const bool done = scripts && scripts->SwitchOff(name);
-    if (done)
-        emit ScriptsChanged(slot);
-    return done;
+    return scripts && scripts->SwitchOff(name);
 }

@@ -27,10 +27,6 @@ public:
     bool Reload(int slot, const QByteArray& name) override;
     bool SwitchOff(int slot, const QByteArray& name) override;
 
-signals:
-    // A slot's scripts were loaded, changed state, or went.
-    void ScriptsChanged(int slot);
-
 private:
     void AddSlot(int slot);
 

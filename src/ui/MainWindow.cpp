@@ -473,10 +473,8 @@ void MainWindow::FillScriptsMenu() {
     }
     for (const Script* script : list) {
         const Script::State state = script->CurrentState();
-        const QString shown = state == Script::State::Running ? QStringLiteral("running")
-                              : state == Script::State::Off   ? QStringLiteral("off")
-                                                              : QStringLiteral("failed to load");
-        QMenu* item = m_scriptsMenu->addMenu(QStringLiteral("%1 (%2)").arg(script->FileName(), shown));
+        QMenu* item = m_scriptsMenu->addMenu(
+            QStringLiteral("%1 (%2)").arg(script->FileName(), QLatin1String(script->StateText())));
         item->setToolTipsVisible(true);
         item->menuAction()->setToolTip(script->LastError());
         const QByteArray name = script->FileName().toUtf8();

@@ -92,12 +92,9 @@ QJsonObject JsonViews::Details(int slot) const {
                 for (const AddedCommand* command : m_scripts->Commands().Of(slot))
                     if (command->owner == script->FileName())
                         own.append(DecodeBytes(command->name));
-                const Script::State state = script->CurrentState();
                 scripts.append(QJsonObject{
                     {QStringLiteral("file"), script->FileName()},
-                    {QStringLiteral("state"), state == Script::State::Running ? QStringLiteral("running")
-                                              : state == Script::State::Off   ? QStringLiteral("off")
-                                                                              : QStringLiteral("failed to load")},
+                    {QStringLiteral("state"), QLatin1String(script->StateText())},
                     {QStringLiteral("error"), script->LastError()},
                     {QStringLiteral("commands"), own}});
             }

@@ -175,4 +175,21 @@ end)
     EXPECT_EQ(Queued().mid(1), (QList<QByteArray>{"tick 1", "tick 2", "done"}));
 }
 
+// One call writes at most 20 log lines and queues at most 20 lines: a loop cannot flood either.
+TEST_F(ScriptBot, ACallsLinesAndActionsAreCapped) {
+    Install("chatty.lua", R"lua(
+bot.on("talk", function(e)
+  for i = 1, 30 do bot.log("line " .. i) end
+  for i = 1, 30 do bot.say("say " .. i) end
+end)
+)lua");
+    Talk("ann", "go");
+    Barrier();
+    const QStringList lines = Log().filter("chatty.lua: ");
+    EXPECT_EQ(lines.filter("chatty.lua: line ").size(), Script::MaxLogLinesPerCall);
+    EXPECT_TRUE(lines.contains("(1) chatty.lua: (more lines of this call are left out)"));
+    EXPECT_EQ(Queued().size(), Script::MaxActionsPerCall);
+    EXPECT_TRUE(Logged("bot.say: at most 20 lines a call"));
+}
+
 } // namespace
