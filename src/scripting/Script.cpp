@@ -346,7 +346,7 @@ void Script::SaveStore() {
         return;
     m_storeChanged = false;
     QString error;
-    const StoreWrite written = WriteStore(m_lua, m_botTable, StorePath(m_path), MaxStoreBytes, &error);
+    const StoreWrite written = WriteStore(m_lua, m_botTable, StorePath(m_path), MaxStoreBytes, &m_storeDigest, &error);
     if (written == StoreWrite::TooLarge) {
         if (!m_storeTooLarge)
             m_place.host.LogLine(m_place.slot, LogColour::Red,

@@ -134,5 +134,6 @@ private:
     int m_actionsLeft = 0;
     bool m_storeChanged = false;
     bool m_storeTooLarge = false;  // said once, until a save works again
+    QByteArray m_storeDigest;      // of the text last written
     QTimer m_storeSave;
 };

@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -298,7 +299,8 @@ bool ReadStore(LuaSandbox& lua, int botTable, const QString& path, QString* erro
     return true;
 }
 
-StoreWrite WriteStore(LuaSandbox& lua, int botTable, const QString& path, qint64 maxBytes, QString* error) {
+StoreWrite WriteStore(LuaSandbox& lua, int botTable, const QString& path, qint64 maxBytes, QByteArray* lastWritten,
+                      QString* error) {
     QByteArray text;
     Writing writing{&text, maxBytes, botTable};
     lua_State* L = lua.State();
@@ -313,10 +315,15 @@ StoreWrite WriteStore(LuaSandbox& lua, int botTable, const QString& path, qint64
         return StoreWrite::TooLarge;
     if (writing.empty && !QFile::exists(path))
         return StoreWrite::Unchanged;
+    // A script that runs on every event but keeps the same data writes nothing.
+    const QByteArray digest = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+    if (digest == *lastWritten && QFile::exists(path))
+        return StoreWrite::Unchanged;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
         *error = QStringLiteral("its store was not saved: ") + file.errorString();
         return StoreWrite::Failed;
     }
+    *lastWritten = digest;
     return StoreWrite::Written;
 }

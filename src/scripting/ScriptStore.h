@@ -14,5 +14,7 @@ class LuaSandbox;
 bool ReadStore(LuaSandbox& lua, int botTable, const QString& path, QString* error);
 
 enum class StoreWrite { Written, Unchanged, TooLarge, Failed };
-// Writes bot.store unless its text would pass maxBytes. An empty store without a file stays so.
-StoreWrite WriteStore(LuaSandbox& lua, int botTable, const QString& path, qint64 maxBytes, QString* error);
+// Writes bot.store unless its text would pass maxBytes or is the text last written, whose digest
+// lastWritten holds (and is given the new one). An empty store without a file stays so.
+StoreWrite WriteStore(LuaSandbox& lua, int botTable, const QString& path, qint64 maxBytes, QByteArray* lastWritten,
+                      QString* error);
