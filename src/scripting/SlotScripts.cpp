@@ -173,9 +173,21 @@ void SlotScripts::UserLeft(BotSlot&, const ChannelEvent& e) {
         TellUser(ScriptEvent::Leave, e);
 }
 
-void SlotScripts::Talk(BotSlot&, const ChannelEvent& e) { TellUser(ScriptEvent::Talk, e); }
-void SlotScripts::Emote(BotSlot&, const ChannelEvent& e) { TellUser(ScriptEvent::Emote, e); }
-void SlotScripts::WhisperFrom(BotSlot&, const ChannelEvent& e) { TellUser(ScriptEvent::Whisper, e); }
+// What a locked user says is ignored altogether, by the scripts too.
+void SlotScripts::Talk(BotSlot& slot, const ChannelEvent& e) {
+    if (!slot.lockedNames.Contains(e.name))
+        TellUser(ScriptEvent::Talk, e);
+}
+
+void SlotScripts::Emote(BotSlot& slot, const ChannelEvent& e) {
+    if (!slot.lockedNames.Contains(e.name))
+        TellUser(ScriptEvent::Emote, e);
+}
+
+void SlotScripts::WhisperFrom(BotSlot& slot, const ChannelEvent& e) {
+    if (!slot.lockedNames.Contains(e.name))
+        TellUser(ScriptEvent::Whisper, e);
+}
 
 void SlotScripts::Info(BotSlot&, const QByteArray& text) {
     if (!IsBanNotice(text))

@@ -6,15 +6,17 @@
 
 namespace {
 
-// A script hears the channel and answers through the queue.
+// A script hears the channel, locked users aside, and answers through the queue.
 TEST_F(ScriptBot, HandlersHearTheChannelAndSpeakThroughTheQueue) {
     Install("hello.lua", R"lua(
 bot.on("join", function(e) bot.say("hi " .. e.name .. " (" .. e.product .. ", " .. e.ping .. " ms)") end)
 bot.on("talk", function(e) if e.text == "ping" then bot.say("pong, " .. e.name) end end)
 bot.on("leave", function(e) bot.log(e.name .. " left") end)
 )lua");
+    slot->lockedNames.Append("mallory");
     Join("ann", 31);
     Talk("ann", "ping");
+    Talk("mallory", "ping");
     Leave("ann");
     Barrier();
     EXPECT_EQ(Queued(), (QList<QByteArray>{"hi ann (STAR, 31 ms)", "pong, ann"}));
