@@ -88,12 +88,10 @@ void SlotEventLog::ChannelEntered(BotSlot& slot, const QByteArray& channel) {
 void SlotEventLog::UserJoined(BotSlot& slot, const ChannelEvent& user) {
     if (!user.listed || !m_settings.Switches(slot).showChannelTalk)
         return;
-    // The statstring starts with the product's code backwards ("RATS" for StarCraft).
+    char code[4];
     QString product;
-    for (qsizetype i = std::min<qsizetype>(user.product.size(), 4) - 1; i >= 0; --i) {
-        const char c = user.product[i];
+    for (const char c : Roster::ProductOf(user.product, code))
         product += c > 0x20 && c < 0x7F ? QChar::fromLatin1(c) : QChar(u'?');
-    }
     Line(slot.Index, Sage,
          QStringLiteral("%1 has joined (%2, %3 ms).")
              .arg(DecodeBytes(user.name), product.isEmpty() ? QStringLiteral("no product") : product)

@@ -11,21 +11,9 @@ namespace {
 // The end of a kick or ban line: the reason when the line had one (even an empty one), else the default.
 QByteArray Reason(const Command& c, const char* otherwise) { return c.rest ? ' ' + *c.rest : QByteArray(otherwise); }
 
-bool Same(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-// Nobody kicks or bans the bot itself (by its account or by the name the server gave it in chat),
-// nor a user with as much access as the speaker or more.
-bool WithinReach(const Command& c, const QByteArray& name) {
-    const BNCS& bot = c.slot.bncs;
-    if (Same(name, bot.Username) || (!bot.UniqueName.isEmpty() && Same(name, bot.UniqueName)))
-        return false;
-    const std::optional<int> level = c.slot.userDatabase.LevelOf(name);
-    return !level || *level < c.access;
-}
-
 // A named kick or ban out of reach is refused with a reply.
 bool Refused(const Command& c, const QByteArray& name) {
-    if (WithinReach(c, name))
+    if (c.WithinReach(name))
         return false;
     c.Reply("You cannot kick or ban a user with the same or more access than you!");
     return true;
@@ -40,7 +28,7 @@ bool ForEachMatch(Command& c, const char* command, const char* otherwise) {
         return false;
     const QByteArray pattern = QByteArray(lower).replace("*", "");
     for (const QByteArray& user : c.slot.roster.Names())
-        if (user.toLower().contains(pattern) && WithinReach(c, user) && !c.slot.safelist.Contains(user))
+        if (user.toLower().contains(pattern) && c.WithinReach(user) && !c.slot.safelist.Contains(user))
             c.Reply(command + user + Reason(c, otherwise));
     return true;
 }

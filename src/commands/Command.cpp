@@ -22,6 +22,15 @@ Command::Command(BotHost& host, int slot, const QByteArray& speaker, int access,
         rest = text.mid(secondSpace + 1);
 }
 
+bool Command::WithinReach(const QByteArray& name) const {
+    const BNCS& bot = slot.bncs;
+    const auto same = [&](const QByteArray& other) { return name.compare(other, Qt::CaseInsensitive) == 0; };
+    if (same(bot.Username) || (!bot.UniqueName.isEmpty() && same(bot.UniqueName)))
+        return false;
+    const std::optional<int> level = slot.userDatabase.LevelOf(name);
+    return !level || *level < access;
+}
+
 const QByteArray& Command::Arg() const {
     if (!first)
         Fail();

@@ -44,6 +44,10 @@ public:
     // Everything after the command word (for phrases), failing when there is nothing.
     QByteArray AfterWord() const;
 
+    // Whether a kick or ban of the name may run: never the bot itself (by its account or by the
+    // name the server gave it in chat), nor a user with as much access as the speaker or more.
+    bool WithinReach(const QByteArray& name) const;
+
     // Queued for the channel; a local command's chat replies are written to the log instead, and a
     // whispered command's are whispered back; lines that act on the server go through the queue.
     void Reply(const QByteArray& line) const;

@@ -71,26 +71,20 @@ void* LuaSandbox::Allocate(void* self, void* block, std::size_t oldSize, std::si
 }
 
 void LuaSandbox::CountHook(lua_State* state, lua_Debug*) {
-    LuaSandbox* sandbox = SandboxOf(state);
-    sandbox->m_left -= lua_gethookcount(state);
-    if (sandbox->m_left <= 0 || sandbox->m_overBudget) {
-        // From now on every instruction fails, so that no pcall in the script can go on looping.
-        sandbox->m_overBudget = true;
-        if (lua_gethookcount(state) != 1)
-            lua_sethook(state, &LuaSandbox::CountHook, LUA_MASKCOUNT, 1);
-        luaL_error(state, "used up its instruction budget");
-    } else if (lua_gethookcount(state) != HookStep) {
-        // A coroutine stopped by an earlier call's budget counts at the usual pace again.
+    Charge(state, lua_gethookcount(state));
+    // A coroutine stopped by an earlier call's budget counts at the usual pace again.
+    if (lua_gethookcount(state) != HookStep)
         lua_sethook(state, &LuaSandbox::CountHook, LUA_MASKCOUNT, HookStep);
-    }
 }
 
 void LuaSandbox::Charge(lua_State* state, std::int64_t steps) {
     LuaSandbox* sandbox = SandboxOf(state);
     sandbox->m_left -= steps;
     if (sandbox->m_left <= 0 || sandbox->m_overBudget) {
+        // From now on every instruction fails, so that no pcall in the script can go on looping.
         sandbox->m_overBudget = true;
-        lua_sethook(state, &LuaSandbox::CountHook, LUA_MASKCOUNT, 1);
+        if (lua_gethookcount(state) != 1)
+            lua_sethook(state, &LuaSandbox::CountHook, LUA_MASKCOUNT, 1);
         luaL_error(state, "used up its instruction budget");
     }
 }

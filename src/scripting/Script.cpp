@@ -497,20 +497,17 @@ int Script::Act(lua_State* L, const char* command) {
         const QByteArray speaker = running ? running->speaker : slot.bncs.Username;
         const int access = running ? running->access : OwnAccess;
         const QByteArray target = name.toByteArray();
-        const BNCS& bot = slot.bncs;
-        const bool itself = target.compare(bot.Username, Qt::CaseInsensitive) == 0 ||
-                            (!bot.UniqueName.isEmpty() && target.compare(bot.UniqueName, Qt::CaseInsensitive) == 0);
-        const std::optional<int> level = slot.userDatabase.LevelOf(target);
-        if (!itself && !slot.safelist.Contains(target) && (!level || *level < access)) {
-            QByteArray line = command + (' ' + target);
-            if (temporary)
-                line += ' ' + duration.toByteArray();
-            if (!reason.isEmpty())
-                line += ' ' + reason.toByteArray();
-            Command act(host, self->m_place.slot, speaker, access, line, running && running->local);
-            if (running)
-                act.whisperTo = running->whisperTo;
-            act.minimum = access;
+        QByteArray line = command + (' ' + target);
+        if (temporary)
+            line += ' ' + duration.toByteArray();
+        if (!reason.isEmpty())
+            line += ' ' + reason.toByteArray();
+        Command act(host, self->m_place.slot, speaker, access, line, running && running->local);
+        if (running)
+            act.whisperTo = running->whisperTo;
+        act.minimum = access;
+        // Out of reach, or on the safelist: refused without the command's reply.
+        if (act.WithinReach(target) && !slot.safelist.Contains(target)) {
             try {
                 if (temporary)
                     Commands::TempBan(act);

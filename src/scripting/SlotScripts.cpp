@@ -148,12 +148,8 @@ void SlotScripts::Tell(ScriptEvent event, const ScriptEventFields& fields) {
 }
 
 void SlotScripts::TellUser(ScriptEvent event, const ChannelEvent& e) {
-    // The statstring starts with the product's code backwards ("RATS"): scripts get "STAR".
     char code[4];
-    const qsizetype length = std::min<qsizetype>(e.product.size(), 4);
-    for (qsizetype i = 0; i < length; ++i)
-        code[i] = e.product[length - 1 - i];
-    Tell(event, {e.name, e.text, QByteArrayView(code, length), e.flags, e.ping});
+    Tell(event, {e.name, e.text, Roster::ProductOf(e.product, code), e.flags, e.ping});
 }
 
 void SlotScripts::ChannelEntered(BotSlot&, const QByteArray& channel) {

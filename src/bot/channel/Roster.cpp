@@ -114,6 +114,13 @@ QByteArray Roster::ProductText(quint32 code) {
     return text;
 }
 
+QByteArrayView Roster::ProductOf(QByteArrayView statstring, char (&code)[4]) {
+    const qsizetype length = std::min<qsizetype>(statstring.size(), 4);
+    for (qsizetype i = 0; i < length; ++i)
+        code[i] = statstring[length - 1 - i];
+    return QByteArrayView(code, length);
+}
+
 QByteArray Roster::ProductAt(int row) const { return ProductText(m_rows[size_t(row)].product); }
 
 QList<QByteArray> Roster::Names() const {

@@ -66,6 +66,9 @@ public:
     // The same code as four bytes in one number, for a view that keeps things by product.
     quint32 ProductCodeAt(int row) const { return m_rows[size_t(row)].product; }
     static QByteArray ProductText(quint32 code);
+    // The product code that a statstring starts with, the right way round ("RATS" reads "STAR"),
+    // written into code: at most four bytes, as many as the statstring has.
+    static QByteArrayView ProductOf(QByteArrayView statstring, char (&code)[4]);
     // A number that stays with the row while rows before it come and go.
     quint64 IdAt(int row) const { return m_rows[size_t(row)].seq; }
 

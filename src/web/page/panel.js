@@ -29,6 +29,35 @@ async function api(path, body) {
   return data;
 }
 
+// A button of a list entry; label names what it acts on, for screen readers.
+function entryButton(text, label, onClick) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.textContent = text;
+  button.setAttribute('aria-label', label);
+  button.addEventListener('click', onClick);
+  return button;
+}
+
+// A list entry: its name in bold and what is said of it, then its buttons kept together.
+function entryRow(name, about, buttons) {
+  const li = document.createElement('li');
+  const text = document.createElement('span');
+  const strong = document.createElement('strong');
+  strong.textContent = name;
+  const hint = document.createElement('span');
+  hint.className = 'hint';
+  hint.textContent = about;
+  text.append(strong, hint);
+  let tail = buttons[0];
+  if (buttons.length > 1) {
+    tail = document.createElement('span');
+    for (const button of buttons) tail.append(button, ' ');
+  }
+  li.append(text, tail);
+  return li;
+}
+
 function say(text) {
   $('message').textContent = text;
   clearTimeout(say.timer);
@@ -118,28 +147,13 @@ function showScripts(scripts) {
   const list = $('scripts');
   list.textContent = '';
   for (const script of scripts) {
-    const li = document.createElement('li');
-    const text = document.createElement('span');
-    const name = document.createElement('strong');
-    name.textContent = script.file;
-    const about = document.createElement('span');
-    about.className = 'hint';
-    about.textContent = ' ' + script.state +
+    const about = ' ' + script.state +
       (script.commands.length ? ' · commands: ' + script.commands.join(', ') : '') +
       (script.error ? ' · last error: ' + script.error : '');
-    text.append(name, about);
-    const buttons = document.createElement('span');
-    for (const [action, label] of [['reload', 'Reload'], ['off', 'Off']]) {
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.textContent = label;
-      button.disabled = action === 'off' && script.state !== 'running';
-      button.setAttribute('aria-label', label + ' ' + script.file);
-      button.addEventListener('click', () => steerScript(action, script.file));
-      buttons.append(button, ' ');
-    }
-    li.append(text, buttons);
-    list.appendChild(li);
+    const buttons = [['reload', 'Reload'], ['off', 'Off']].map(([action, label]) =>
+      entryButton(label, label + ' ' + script.file, () => steerScript(action, script.file)));
+    buttons[1].disabled = script.state !== 'running';
+    list.appendChild(entryRow(script.file, about, buttons));
   }
   $('scripts-total').textContent = scripts.length === 0
     ? 'None. Put *.lua files into the folder "Scripts" of the profile\'s folder (see SCRIPTS in the guide).'
@@ -353,21 +367,9 @@ async function loadTempBans() {
   const list = $('tempbans');
   list.textContent = '';
   for (const ban of data.bans) {
-    const li = document.createElement('li');
-    const text = document.createElement('span');
-    const name = document.createElement('strong');
-    name.textContent = ban.name;
-    const about = document.createElement('span');
-    about.className = 'hint';
-    about.textContent = ' until ' + endText(ban.end) + ' · by ' + ban.by + (ban.reason ? ' · ' + ban.reason : '');
-    text.append(name, about);
-    const lift = document.createElement('button');
-    lift.type = 'button';
-    lift.textContent = 'Lift';
-    lift.setAttribute('aria-label', 'Lift the ban of ' + ban.name);
-    lift.addEventListener('click', () => liftTempBan(ban.name));
-    li.append(text, lift);
-    list.appendChild(li);
+    const about = ' until ' + endText(ban.end) + ' · by ' + ban.by + (ban.reason ? ' · ' + ban.reason : '');
+    const lift = entryButton('Lift', 'Lift the ban of ' + ban.name, () => liftTempBan(ban.name));
+    list.appendChild(entryRow(ban.name, about, [lift]));
   }
   $('tempbans-total').textContent = data.total === 0 ? 'None running.'
     : data.total + (data.total === 1 ? ' running' : ' running, the soonest to end first') +
@@ -401,12 +403,8 @@ async function loadList() {
     const li = document.createElement('li');
     const text = document.createElement('span');
     text.textContent = entry;
-    const remove = document.createElement('button');
-    remove.type = 'button';
-    remove.textContent = 'Remove';
     const name = kind === 'users' ? entry.split(' ')[0] : entry;
-    remove.setAttribute('aria-label', 'Remove ' + entry);
-    remove.addEventListener('click', () => {
+    const remove = entryButton('Remove', 'Remove ' + entry, () => {
       const listName = $('lists-kind').selectedOptions[0].textContent;
       if (confirm('Remove "' + entry + '" from ' + listName + '?')) changeList('remove', name);
     });
