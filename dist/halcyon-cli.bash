@@ -2,11 +2,11 @@
 # settings that --set writes. Needs nothing of the bash-completion package, which loads it by name.
 # The option and setting lists must be those "halcyon-cli --help" prints: a test compares them.
 
-_halcyon_cli_options=(-h --help --help-all -v --version --folder --create --set --web --web-cert
-    --web-key --web-token-file --web-host)
+_halcyon_cli_options=(-h --help --help-all -v --version --folder --create --set --export-lists
+    --import-lists --replace --web --web-cert --web-key --web-token-file --web-host)
 _halcyon_cli_settings=("Username" "Password" "Server" "Product" "Channel" "Verbyte" "Realm Password"
     "Trigger" "Queue Wait" "Reconnect" "Show Channel Talk" "Whisper Commands" "Ping Ban" "Ping Limit"
-    "Hash Ban" "Load Ban" "Flood Ban" "Greet" "Announce" "Announce Every")
+    "Hash Ban" "Load Ban" "Flood Ban" "Greet" "Announce" "Announce Every" "Shared Lists")
 
 # A word as the program will get it: quotes and backslashes of the command line removed, ~ expanded.
 _halcyon_cli_unquote() {
@@ -111,11 +111,13 @@ _halcyon_cli() {
             options_end=1
             break
             ;;
-        --folder | --create | --set | --web | --web-cert | --web-key | --web-token-file | --web-host)
+        --folder | --create | --set | --export-lists | --import-lists | --web | --web-cert | --web-key | \
+            --web-token-file | --web-host)
             ((i++))
             [[ ${COMP_WORDS[i]} == = ]] && ((i++))
             [[ $word == --set ]] && mode=set set_profile=${COMP_WORDS[i]}
             [[ $word == --create ]] && mode=create
+            [[ $word == --export-lists || $word == --import-lists ]] && mode=lists
             ;;
         --set=*) mode=set set_profile=${word#--set=} ;;
         --create=*) mode=create ;;
@@ -127,6 +129,8 @@ _halcyon_cli() {
         return
     fi
     [[ $mode == create ]] && return
+    # --export-lists and --import-lists take one profile.
+    [[ $mode == lists && $prev != --export-lists && $prev != --import-lists ]] && return
     if [[ $mode == set && -n $set_profile && $prev != --set ]]; then
         # KEY=: a setting's name, with its "=" and no space, so that the value follows.
         compopt -o nospace 2>/dev/null

@@ -2,6 +2,7 @@
 #include "bot/StartupLog.h"
 #include "commands/CommandProcessor.h"
 #include "scripting/ScriptHost.h"
+#include "sharing/SharedLists.h"
 #include "profiles/ProfileStore.h"
 #include "ui/AppIcon.h"
 #include "ui/AboutDialog.h"
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
                             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     CommandProcessor commands(host);
     ScriptHost scripts(host, commands);
+    SharedLists sharedLists(host);
+    host.SetListSharing(&sharedLists);
     MainWindow window(host);
     window.AttachScripts(scripts);
     window.show();

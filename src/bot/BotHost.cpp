@@ -2,6 +2,7 @@
 
 #include "bot/BotSlot.h"
 #include "bot/ChannelGuard.h"
+#include "bot/ListSharing.h"
 #include "bot/LogonScheduler.h"
 #include "bot/ReconnectSupervisor.h"
 #include "bot/SettingsLook.h"
@@ -133,12 +134,24 @@ bool BotHost::SaveList(int slot, const char* fileName, const TextList& lines, co
     if (slot <= 0 || slot > SlotCount())
         return false;
     QString error;
-    if (boundProfile.isEmpty() ? ::SaveList(ProfileFile(m_programFolder, ProfileName(slot), fileName), lines, &error)
-                               : SaveToBinded(m_programFolder, {boundProfile}, fileName, lines, &error))
+    if (!boundProfile.isEmpty()) {
+        if (SaveToBinded(m_programFolder, {boundProfile}, fileName, lines, &error))
+            return true;
+    } else if (::SaveList(ListPath(slot, fileName), lines, &error)) {
+        if (m_sharing)
+            m_sharing->ListSaved(slot, fileName, lines);
         return true;
+    }
     LogLine(slot, Red, error);
     return false;
 }
+
+QString BotHost::ListPath(int slot, const char* fileName) const {
+    const QString shared = m_sharing ? m_sharing->ListPath(slot, fileName) : QString();
+    return shared.isEmpty() ? ProfileFile(m_programFolder, ProfileName(slot), fileName) : shared;
+}
+
+bool BotHost::OnSharedSet(int slot) const { return m_sharing && !m_sharing->SetOf(slot).isEmpty(); }
 
 QString BotHost::SettingsPath(int slot) const { return m_settings->Path(slot); }
 

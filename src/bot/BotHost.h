@@ -17,6 +17,7 @@
 
 class BotSlot;
 class ChannelGuard;
+class ListSharing;
 class LogonScheduler;
 class ReconnectSupervisor;
 class SettingsLook;
@@ -65,6 +66,13 @@ public:
     // Writes a list of the slot's profile over its file (fileName of ListFileName), or over the same
     // file of a profile bound to it; false, and a red line in the slot's log, when it cannot.
     bool SaveList(int slot, const char* fileName, const TextList& lines, const QString& boundProfile = {});
+    // The file a slot's list is read from and written to: its profile's, or its set's copy.
+    QString ListPath(int slot, const char* fileName) const;
+    // Lists shared beyond the profile's files; none by default.
+    void SetListSharing(ListSharing* sharing) { m_sharing = sharing; }
+    ListSharing* Sharing() const { return m_sharing; }
+    // Whether the slot's lists are a shared set's.
+    bool OnSharedSet(int slot) const;
 
     // The slot's settings file, its switches as they stand for the event being handled (see
     // SettingsLook), and its settings read again into its client: false, reported with
@@ -124,7 +132,7 @@ public:
 
 signals:
     void SlotAdded(int slot);
-    // The slot's status (BotSlot::status) changed.
+    // The slot's status (BotSlot::status) changed, or whether its shared lists are reachable.
     void SlotStateChanged(int slot);
     // A line of a slot's log as written to its file: time stamp and text, no colours. Only made
     // when something listens.
@@ -152,6 +160,7 @@ private:
     PendingClanInvitation m_invitation;
     int m_invitationSlot = 0;
     CommandCheck m_commandCheck;
+    ListSharing* m_sharing = nullptr;
 
     std::unique_ptr<SettingsLook> m_settings;
     std::unique_ptr<ChannelGuard> m_guard;

@@ -2,6 +2,7 @@
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
+#include "bot/ListSharing.h"
 #include "bot/SettingsLook.h"
 #include "bot/SlotTimers.h"
 #include "profiles/IniFile.h"
@@ -62,17 +63,19 @@ void LoadLists(BotHost& host, int slotIndex) {
     BotSlot* slot = slotIndex > 0 ? host.Slot(slotIndex) : nullptr;
     if (!slot)
         return;
-    const QString folder = host.ProgramFolder();
-    const QString profile = host.ProfileName(slotIndex);
-    LoadList(slot->userDatabase, ProfileFile(folder, profile, ListFileName::Database));
-    LoadList(slot->tagBans, ProfileFile(folder, profile, ListFileName::TagBan));
-    LoadList(slot->bannedNames, ProfileFile(folder, profile, ListFileName::Banned));
-    LoadList(slot->safelist, ProfileFile(folder, profile, ListFileName::Safelist));
-    LoadList(slot->lockedNames, ProfileFile(folder, profile, ListFileName::Locked));
-    LoadList(slot->phraseBans, ProfileFile(folder, profile, ListFileName::Phraseban));
-    LoadList(slot->boundProfiles, ProfileFile(folder, profile, ListFileName::Binded));
+    // A profile on a shared set reads the set's lists as this process last knew them.
+    if (ListSharing* sharing = host.Sharing())
+        sharing->Attach(slotIndex);
+    const auto path = [&](const char* fileName) { return host.ListPath(slotIndex, fileName); };
+    LoadList(slot->userDatabase, path(ListFileName::Database));
+    LoadList(slot->tagBans, path(ListFileName::TagBan));
+    LoadList(slot->bannedNames, path(ListFileName::Banned));
+    LoadList(slot->safelist, path(ListFileName::Safelist));
+    LoadList(slot->lockedNames, path(ListFileName::Locked));
+    LoadList(slot->phraseBans, path(ListFileName::Phraseban));
+    LoadList(slot->boundProfiles, path(ListFileName::Binded));
     TextList tempBans;
-    LoadList(tempBans, ProfileFile(folder, profile, ListFileName::TempBans));
+    LoadList(tempBans, path(ListFileName::TempBans));
     if (const int skipped = slot->tempBans.Assign(tempBans, QDateTime::currentDateTimeUtc()))
         host.WriteLog(slotIndex, {{Red, QStringLiteral("(%1) %2: %3 lines were skipped, each broken, naming no user "
                                                        "name or ending more than a year from now.")

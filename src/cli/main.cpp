@@ -9,6 +9,8 @@
 #include "cli/StdoutLog.h"
 #include "commands/CommandProcessor.h"
 #include "scripting/ScriptHost.h"
+#include "sharing/ListSetTransfer.h"
+#include "sharing/SharedLists.h"
 #include "profiles/IniFile.h"
 #include "profiles/ProfileName.h"
 #include "profiles/ProfileStore.h"
@@ -60,6 +62,10 @@ const char Description[] =
     "after it reads the password from standard input, without echo on a terminal, so that it shows\n"
     "neither on the screen nor in the list of processes:\n"
     "  halcyon-cli --set alpha Username=MyBot Password=\n"
+    "\n"
+    "--export-lists NAME writes the lists of the set that the profile's \"Shared Lists\" names into\n"
+    "its list files; --import-lists NAME puts its list files into the set, and refuses a set that\n"
+    "holds entries unless --replace is given.\n"
     "\n"
     "A profile whose \"Reconnect\" setting is True connects again after a lost connection.\n"
     "SIGINT, SIGTERM or SIGHUP ends the program cleanly: logs are written out and connections\n"
@@ -219,6 +225,17 @@ int main(int argc, char** argv) {
         QStringLiteral("Writes the settings KEY=VALUE that follow into the profile <name>, then ends."),
         QStringLiteral("name"));
     parser.addOption(setOption);
+    const QCommandLineOption exportOption(QStringLiteral("export-lists"),
+                                          QStringLiteral("Writes the shared set's lists into the profile's list files, then ends."),
+                                          QStringLiteral("name"));
+    parser.addOption(exportOption);
+    const QCommandLineOption importOption(QStringLiteral("import-lists"),
+                                          QStringLiteral("Puts the profile's list files into its shared set, then ends."),
+                                          QStringLiteral("name"));
+    parser.addOption(importOption);
+    const QCommandLineOption replaceOption(QStringLiteral("replace"),
+                                           QStringLiteral("With --import-lists: replaces a set that holds entries."));
+    parser.addOption(replaceOption);
     const QCommandLineOption webOption(QStringLiteral("web"),
                                        QStringLiteral("Serves the web panel on [ADDRESS:]PORT (address 127.0.0.1 by default)."),
                                        QStringLiteral("[ADDRESS:]PORT"));
@@ -251,9 +268,36 @@ int main(int argc, char** argv) {
     const QString folder = parser.isSet(folderOption)
                                ? parser.value(folderOption)
                                : DataFolder(QCoreApplication::applicationDirPath(), userData);
-    if (parser.isSet(createOption) && parser.isSet(setOption)) {
-        Fail(QStringLiteral("--create and --set go one at a time."));
+    if (int(parser.isSet(createOption)) + int(parser.isSet(setOption)) + int(parser.isSet(exportOption)) +
+            int(parser.isSet(importOption)) >
+        1) {
+        Fail(QStringLiteral("--create, --set, --export-lists and --import-lists go one at a time."));
         return 2;
+    }
+    if (parser.isSet(replaceOption) && !parser.isSet(importOption)) {
+        Fail(QStringLiteral("--replace goes with --import-lists."));
+        return 2;
+    }
+    if (parser.isSet(exportOption) || parser.isSet(importOption)) {
+        const QString typed = parser.value(parser.isSet(exportOption) ? exportOption : importOption);
+        const QString name = FindProfile(folder, typed);
+        if (name.isEmpty()) {
+            Fail(QStringLiteral("there is no profile \"%1\" in %2.").arg(typed, ProfilesFolder(folder)));
+            return 1;
+        }
+        ListSetTransfer transfer(folder, name,
+                                 parser.isSet(exportOption)   ? ListSetTransfer::Way::Export
+                                 : parser.isSet(replaceOption) ? ListSetTransfer::Way::ImportReplacing
+                                                               : ListSetTransfer::Way::Import);
+        QObject::connect(&transfer, &ListSetTransfer::Finished, &app, [&](int status, const QString& message) {
+            if (status == 0)
+                QTextStream(stdout) << message << '\n';
+            else
+                Fail(message);
+            app.exit(status);
+        });
+        transfer.Start();
+        return app.exec();
     }
     if (parser.isSet(setOption))
         return SetKeys(folder, parser.value(setOption), parser.positionalArguments());
@@ -311,6 +355,8 @@ int main(int argc, char** argv) {
     BotHost host(folder);
     CommandProcessor commands(host);
     ScriptHost scripts(host, commands);
+    SharedLists sharedLists(host);
+    host.SetListSharing(&sharedLists);
     webOptions.scripts = &scripts;
     QObject::connect(&host, &BotHost::LineLogged, &out, [&](int slot, const QString& line) {
         out.Write(QLatin1Char('[') + (slot > 0 ? host.ProfileName(slot) : QStringLiteral("Halcyon")) +

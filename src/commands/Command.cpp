@@ -110,6 +110,9 @@ void Command::CheckAccessIn(const QStringList& profiles) const {
 
 // Profile after profile, each asked first: the walk stops at the first that refuses or fails.
 void Command::SaveBound(const ModerationList& list, const char* fileName) const {
+    // A shared set's profiles have the change through the database.
+    if (host.OnSharedSet(n))
+        return;
     for (const QString& profile : slot.BoundProfileNames()) {
         CheckAccessIn({profile});
         if (!host.SaveList(n, fileName, list.Entries(), profile))

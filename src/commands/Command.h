@@ -103,6 +103,8 @@ void SetTrigger(Command& c);
 void ClearQueue(Command& c);
 void Greet(Command& c);
 void Announce(Command& c);
+// Where the lists are.
+void Lists(Command& c);
 // Scripts.
 void Scripts(Command& c);
 void Script(Command& c);

@@ -47,6 +47,8 @@ constexpr CommandEntry Table[] = {
     {"tempbans", 70, "tempbans", "Says how many temporary bans run and which end next.", Commands::TempBans},
     {"greet", 90, "greet <text>|off", "Greets users who join (%user% and %channel% are filled in).", Commands::Greet},
     {"announce", 90, "announce <minutes> <text>|off", "Says a text every so many minutes.", Commands::Announce},
+    {"lists", 70, "lists", "Says whether the profile's lists are its files or a shared set, and whether the set is reachable.",
+     Commands::Lists},
     {"scripts", 70, "scripts", "Lists the profile's scripts, each with its state and last error.", Commands::Scripts},
     {"script", 90, "script reload|off <name>", "Loads a script again, or switches it off until it is reloaded.",
      Commands::Script},

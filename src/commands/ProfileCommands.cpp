@@ -1,6 +1,7 @@
 // Commands that act on profiles: this slot's own, and others loaded or to be loaded.
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
+#include "bot/ListSharing.h"
 #include "bot/ProfileLoader.h"
 #include "bot/text/TextCodec.h"
 #include "commands/Command.h"
@@ -48,6 +49,12 @@ void Connect(Command& c) {
 }
 
 void Bind(Command& c) {
+    // Profiles on a set share through the database, not by writing each other's files.
+    if (c.host.OnSharedSet(c.n)) {
+        c.Reply("This profile's lists are the shared set \"" + c.host.Sharing()->SetOf(c.n).toUtf8() +
+                "\": every profile on it has them already.");
+        return;
+    }
     // Every word of the line, the command word included, is compared with the loaded profiles'
     // names; only a loaded profile's name is ever bound, so no entry can lead outside the profiles.
     // A profile is bound only when its own database gives the speaker the command's level.
@@ -69,6 +76,10 @@ void Bind(Command& c) {
     c.Reply("The entered profiles now have their databases binded to this one.");
     if (!c.host.SaveList(c.n, ListFileName::Binded, c.slot.boundProfiles))
         Command::Fail();
+}
+
+void Lists(Command& c) {
+    c.Reply(c.host.Sharing() ? c.host.Sharing()->Describe(c.n).toUtf8() : QByteArray("Lists: the profile's files."));
 }
 
 } // namespace Commands

@@ -41,6 +41,8 @@ inline constexpr SettingsKey SettingsKeys[] = {
     {"Settings", "Greet", "", SettingsKey::Kind::Text},
     {"Settings", "Announce", "", SettingsKey::Kind::Text},
     {"Settings", "Announce Every", "0", SettingsKey::Kind::Text},
+    // A connection of "connections.ini" whose list set the profile shares; empty: its own files.
+    {"Settings", "Shared Lists", "", SettingsKey::Kind::Text},
 };
 
 // The key that the text names, as "Key" or "Section/Key", without regard to ASCII case; nullptr

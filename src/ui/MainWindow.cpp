@@ -2,6 +2,7 @@
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
+#include "bot/ListSharing.h"
 #include "bot/ConsoleInput.h"
 #include "bot/LastSession.h"
 #include "bot/ProfileLoader.h"
@@ -345,7 +346,10 @@ void MainWindow::OnSlotStateChanged(int slot) {
 void MainWindow::ShowStatus(int slot) {
     const SlotStatus& status = m_host.Slot(slot)->status;
     m_tabs->setTabIcon(slot - 1, m_statusIcons[int(status.state)]);
-    m_tabs->setTabToolTip(slot - 1, status.Text());
+    QString tip = status.Text();
+    if (m_host.OnSharedSet(slot))
+        tip += QLatin1Char('\n') + m_host.Sharing()->Describe(slot);
+    m_tabs->setTabToolTip(slot - 1, tip);
 }
 
 void MainWindow::UpdateTitle() {

@@ -2,6 +2,7 @@
 
 #include "bot/BotHost.h"
 #include "bot/BotSlot.h"
+#include "bot/ListSharing.h"
 #include "bot/SettingValues.h"
 #include "bot/SettingsLook.h"
 #include "bot/text/TextCodec.h"
@@ -101,6 +102,8 @@ QJsonObject JsonViews::Details(int slot) const {
     }
     details.insert(QStringLiteral("commands"), commands);
     details.insert(QStringLiteral("scripts"), scripts);
+    details.insert(QStringLiteral("lists"), m_host.Sharing() ? m_host.Sharing()->Describe(slot)
+                                                             : QStringLiteral("Lists: the profile's files."));
     return details;
 }
 

@@ -243,7 +243,8 @@ TEST_F(CliProgram, CreateWritesEverySettingAtItsDefault) {
           {"flood ban", "False"},
           {"greet", ""},
           {"announce", ""},
-          {"announce every", "0"}}},
+          {"announce every", "0"},
+          {"shared lists", ""}}},
     };
     EXPECT_EQ(ParseIniValues(file.readAll()), expected);
 }

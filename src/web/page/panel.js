@@ -141,6 +141,7 @@ function showDetails(d) {
   if (d.commands) state.commands = d.commands;
   if (d.messages) showMessages(d.messages);
   if (d.scripts) showScripts(d.scripts);
+  if (d.lists) $('lists-where').textContent = d.lists;
 }
 
 function showScripts(scripts) {
