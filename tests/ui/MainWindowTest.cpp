@@ -16,6 +16,7 @@
 #include "scripting/Script.h"
 #include "scripting/ScriptHost.h"
 #include "scripting/SlotScripts.h"
+#include "sharing/SharedLists.h"
 #include "ui/ProfileLoaderDialog.h"
 #include "ui/ProfileSetupDialog.h"
 
@@ -252,6 +253,38 @@ TEST_F(UiTest, MenusHoldTheirItemsWithMnemonics) {
 }
 
 // Without a tray a hidden window could not be brought back: the item is there, off, and says why.
+// Resting the pointer on a tab says whether its profile's lists are a shared set, and whether the
+// set can be reached.
+TEST_F(UiTest, ATabSaysWhereItsProfilesListsAre) {
+    SharedLists shared(host);
+    host.SetListSharing(&shared);
+    QFile connections(QDir(folder.path()).filePath("connections.ini"));
+    ASSERT_TRUE(connections.open(QIODevice::WriteOnly));
+    connections.write("[clan]\nHost=" + QFile::encodeName(folder.path()) + "/no-server\nDatabase=d\nUser=u\nSet=clan\n");
+    connections.close();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QString error;
+    CreateProfile(folder.path(), "alpha", &error);
+    ASSERT_TRUE(WriteIniValue("Settings", "Shared Lists", "clan", SettingsFile(folder.path(), "alpha")));
+    ASSERT_EQ(LoadNewProfile(host, "alpha"), 1);
+    ASSERT_EQ(CreateAndLoad("beta"), 2);
+    auto* tabs = Find<QTabBar>("profileTabs");
+    const auto hover = [&](int index) {
+        QToolTip::hideText();
+        EXPECT_TRUE(WaitUntil([] { return !QToolTip::isVisible(); }));
+        const QPoint at = tabs->tabRect(index).center();
+        QHelpEvent event(QEvent::ToolTip, at, tabs->mapToGlobal(at));
+        QCoreApplication::sendEvent(tabs, &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_TRUE(WaitUntil([&] { return hover(0).contains("Lists: the set \"clan\""); })) << hover(0).toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return hover(0).contains("unreachable since"); }, 15000)) << hover(0).toStdString();
+    EXPECT_FALSE(hover(1).contains("Lists:")) << "a profile on its files says nothing of them";
+    QToolTip::hideText();
+    host.SetListSharing(nullptr);
+}
+
 TEST_F(UiTest, WithoutATrayTheTrayItemIsOffAndSaysWhy) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the offscreen desktop has no tray";
     window.show();
