@@ -10,7 +10,8 @@
 namespace {
 
 constexpr int FirstRetryMs = 1000;
-constexpr int LongestRetryMs = 30000;
+// A database back from a restart is found within seconds; a try costs it one refused connection.
+constexpr int LongestRetryMs = 10000;
 // A missed notice, or a connection lost while idle, shows by then.
 constexpr int HeartbeatMs = 5000;
 // A key for the lock that makes one process at a time create or upgrade the tables.

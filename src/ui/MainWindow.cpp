@@ -347,7 +347,7 @@ void MainWindow::ShowStatus(int slot) {
     const SlotStatus& status = m_host.Slot(slot)->status;
     m_tabs->setTabIcon(slot - 1, m_statusIcons[int(status.state)]);
     QString tip = status.Text();
-    if (m_host.OnSharedSet(slot))
+    if (m_host.Sharing())
         tip += QLatin1Char('\n') + m_host.Sharing()->Describe(slot);
     m_tabs->setTabToolTip(slot - 1, tip);
 }

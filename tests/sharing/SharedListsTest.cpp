@@ -119,10 +119,13 @@ TEST_F(SharedListsTest, ChangesMadeWhileTheDatabaseIsAwayArriveOnceAndInOneOrder
     a.Run("permban before");
     ASSERT_TRUE(WaitUntil([&] { return b.Slot().bannedNames.Contains("before"); }));
 
+    // Half a minute away, with changes on both programs at its start, middle and end.
     ASSERT_TRUE(server->Stop());
     a.Run("permban one");
     b.Run("permban two");
+    QTest::qWait(15000);
     a.Run("tagban [T]");
+    QTest::qWait(15000);
     b.Run("permdel before");
     ASSERT_TRUE(WaitUntil([&] { return !a.Reachable() && !b.Reachable(); }, 20000));
     // Meanwhile each decides from what it has, and keeps its changes on disk.
@@ -138,7 +141,7 @@ TEST_F(SharedListsTest, ChangesMadeWhileTheDatabaseIsAwayArriveOnceAndInOneOrder
                !p.Slot().bannedNames.Contains("before") && p.Slot().tagBans.FoundIn("[T]");
     };
     ASSERT_TRUE(WaitUntil([&] { return whole(a) && whole(b) && !QFile::exists(a.Journal()) && !QFile::exists(b.Journal()); },
-                          60000))
+                          30000))
         << a.Log().toStdString() << "\n" << b.Log().toStdString();
     EXPECT_EQ(a.Slot().bannedNames.Entries(), b.Slot().bannedNames.Entries());
     EXPECT_EQ(a.Slot().bannedNames.size(), 2);

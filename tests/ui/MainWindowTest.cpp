@@ -280,7 +280,7 @@ TEST_F(UiTest, ATabSaysWhereItsProfilesListsAre) {
     };
     EXPECT_TRUE(WaitUntil([&] { return hover(0).contains("Lists: the set \"clan\""); })) << hover(0).toStdString();
     EXPECT_TRUE(WaitUntil([&] { return hover(0).contains("unreachable since"); }, 15000)) << hover(0).toStdString();
-    EXPECT_FALSE(hover(1).contains("Lists:")) << "a profile on its files says nothing of them";
+    EXPECT_TRUE(hover(1).contains("Lists: the profile's files.")) << hover(1).toStdString();
     QToolTip::hideText();
     host.SetListSharing(nullptr);
 }
