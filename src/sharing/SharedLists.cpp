@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QUuid>
 
@@ -102,8 +103,16 @@ void SharedLists::Attach(int slot) {
     if (journal.open(QIODevice::ReadOnly)) {
         bool ok = false;
         link.waiting = ParseJournal(journal.readAll(), &ok);
-        if (!ok)
-            m_host.LogLine(slot, LogColour::Red, QStringLiteral("%1 is broken; the changes it held are not sent.").arg(QLatin1String(JournalFileName)));
+        if (!ok) {
+            // Kept aside for a person to read: the next change would write over it.
+            const QString aside = journal.fileName() + QStringLiteral(".broken");
+            journal.close();
+            QFile::remove(aside);
+            QFile::rename(journal.fileName(), aside);
+            m_host.LogLine(slot, LogColour::Red,
+                           QStringLiteral("%1 cannot be read; it is kept as %2 and its changes are not sent.")
+                               .arg(QLatin1String(JournalFileName), QFileInfo(aside).fileName()));
+        }
         for (ListChange& change : link.waiting)
             change.origin = m_origin;
     }

@@ -165,6 +165,22 @@ TEST_F(SharedListsTest, ChangesKeptByAProgramThatEndedWhileTheDatabaseWasAwayAre
     ASSERT_TRUE(WaitUntil([&] { return Count("Banned") == "1" && !QFile::exists(again.Journal()); }, 20000));
 }
 
+TEST_F(SharedListsTest, AJournalThatCannotBeReadIsKeptAsideAndSaidSo) {
+    QTemporaryDir folder;
+    { Program made(*server, SetName(), folder.path()); }
+    const QString journal = ProfileFile(folder.path(), "alpha", SharedLists::JournalFileName);
+    QFile file(journal);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[{\"key\": half a line");
+    file.close();
+    Program again(*server, SetName(), folder.path(), false);
+    EXPECT_TRUE(again.Log().contains("SharedLists.journal cannot be read; it is kept as SharedLists.journal.broken"))
+        << again.Log().toStdString();
+    QFile aside(journal + ".broken");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), "[{\"key\": half a line");
+}
+
 TEST_F(SharedListsTest, EntriesReachTheDatabaseAndTheOtherProgramByteForByte) {
     Program a(*server, SetName()), b(*server, SetName());
     ASSERT_TRUE(WaitUntil([&] { return a.Reachable() && b.Reachable(); }, 20000));
