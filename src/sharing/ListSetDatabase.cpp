@@ -100,6 +100,9 @@ bool ListSetDatabase::Connect(QString* error) {
     }
     QSqlQuery query(db);
     Run(query, "SET client_min_messages TO warning"); // no notices on standard error
+    // A database too slow to answer counts as away: the change waits in the journal, and the
+    // program can always end.
+    Run(query, "SET statement_timeout TO 10000");
     if (!MakeSchema(error))
         return false;
     Run(query, "DELETE FROM halcyon_changes WHERE made < now() - make_interval(days => ?)", {KeepChangesDays});
