@@ -182,6 +182,9 @@ def main():
         box.send_keys('//ver\n')
         wait.until(lambda d: 'Local reply: Halcyon v' in d.find_element(By.ID, 'log').text)
 
+        # The Lists card says where the profile's lists are.
+        wait.until(lambda d: d.find_element(By.ID, 'lists-where').text == "Lists: the profile's files.")
+
         # A tag ban added in the lists bans the next user who joins with it.
         Select(driver.find_element(By.ID, 'lists-kind')).select_by_value('tags')
         entry = driver.find_element(By.ID, 'list-entry')
