@@ -92,10 +92,16 @@ void SharedLists::Attach(int slot) {
         return;
     }
     const QString folder = ProfileFolder(m_host.ProgramFolder(), m_host.ProfileName(slot));
-    QDir(folder).mkpath(QLatin1String(CacheFolderName));
     Set* set = SetFor(*connection);
     SlotLink& link = m_slots[slot];
     link.set = KeyOf(*connection);
+    // New on a set: until the set is first read, the profile guards with its own lists.
+    if (!QDir(folder).exists(QLatin1String(CacheFolderName)) && QDir(folder).mkpath(QLatin1String(CacheFolderName)))
+        for (const QByteArray& list : SharedListNames()) {
+            const QByteArray fileName = list + ".txt";
+            QFile::copy(ProfileFile(m_host.ProgramFolder(), m_host.ProfileName(slot), fileName.constData()),
+                        ListPath(slot, fileName.constData()));
+        }
     // The set as this process last knew it, with its own changes: what the slot is about to load.
     for (const QByteArray& list : SharedListNames())
         LoadList(link.known[list], ListPath(slot, QByteArray(list + ".txt").constData()));

@@ -165,6 +165,24 @@ TEST_F(SharedListsTest, ChangesKeptByAProgramThatEndedWhileTheDatabaseWasAwayAre
     ASSERT_TRUE(WaitUntil([&] { return Count("Banned") == "1" && !QFile::exists(again.Journal()); }, 20000));
 }
 
+TEST_F(SharedListsTest, AProfileNewOnASetThatCannotBeReachedGuardsWithItsOwnLists) {
+    QTemporaryDir folder;
+    QString error;
+    CreateProfile(folder.path(), "alpha", &error);
+    WriteIniValue("Settings", "Shared Lists", "clan", SettingsFile(folder.path(), "alpha"));
+    ASSERT_TRUE(SaveList(ProfileFile(folder.path(), "alpha", ListFileName::Banned), {"old"}));
+    QFile connections(QDir(folder.path()).filePath("connections.ini"));
+    ASSERT_TRUE(connections.open(QIODevice::WriteOnly));
+    connections.write("[clan]\nHost=" + QFile::encodeName(folder.path()) + "/no-server\nDatabase=d\nUser=u\n");
+    connections.close();
+    Program p(*server, SetName(), folder.path(), false);
+    EXPECT_TRUE(p.Slot().bannedNames.Contains("old"));
+    ASSERT_TRUE(WaitUntil([&] { return p.Log().contains("is unreachable"); }, 15000)) << p.Log().toStdString();
+    p.Run("permban new");
+    EXPECT_TRUE(p.Slot().bannedNames.Contains("new"));
+    EXPECT_TRUE(QFile::exists(p.Journal()));
+}
+
 TEST_F(SharedListsTest, AJournalThatCannotBeReadIsKeptAsideAndSaidSo) {
     QTemporaryDir folder;
     { Program made(*server, SetName(), folder.path()); }
