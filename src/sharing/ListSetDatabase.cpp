@@ -27,7 +27,9 @@ const char* const SchemaSteps[] = {
     "CREATE INDEX halcyon_changes_by_set ON halcyon_changes (list_set, id);"
     "CREATE TABLE halcyon_entries (id bigserial PRIMARY KEY, list_set text NOT NULL, list text NOT NULL,"
     " entry bytea NOT NULL);"
-    "CREATE INDEX halcyon_entries_by_entry ON halcyon_entries (list_set, list, entry);",
+    // By a digest of the entry: an index row of the entry itself has a size limit that a long
+    // phrase would pass.
+    "CREATE INDEX halcyon_entries_by_entry ON halcyon_entries (list_set, list, md5(entry));",
 };
 static_assert(std::size(SchemaSteps) == ListSetDatabase::SchemaVersion);
 
@@ -199,8 +201,8 @@ void ListSetDatabase::Store(const QList<ListChange>& changes) {
                                     {m_connection.listSet, QString::fromLatin1(change.list), change.entry})
                               : Run(query,
                                     "DELETE FROM halcyon_entries WHERE id = (SELECT id FROM halcyon_entries WHERE "
-                                    "list_set = ? AND list = ? AND entry = ? ORDER BY id LIMIT 1)",
-                                    {m_connection.listSet, QString::fromLatin1(change.list), change.entry});
+                                    "list_set = ? AND list = ? AND md5(entry) = md5(?::bytea) AND entry = ? ORDER BY id LIMIT 1)",
+                                    {m_connection.listSet, QString::fromLatin1(change.list), change.entry, change.entry});
             done = done && Run(query, "SELECT pg_notify(?, ?)",
                                {QLatin1String(NotifyChannel),
                                 QStringLiteral("%1 %2 %3").arg(id).arg(QString::fromLatin1(change.list), m_connection.listSet)});
@@ -208,8 +210,14 @@ void ListSetDatabase::Store(const QList<ListChange>& changes) {
         if (!done || !db.commit()) {
             const QString reason = done ? db.lastError().text().simplified() : ErrorOf(query);
             db.rollback();
-            Lost(reason);
-            break;
+            // A database that still answers refused this change itself: sending it again would
+            // hold up every change after it.
+            QSqlQuery alive(db);
+            if (!Run(alive, "SELECT 1")) {
+                Lost(reason);
+                break;
+            }
+            emit Refused(change, reason);
         }
         stored.append(change.key);
     }

@@ -38,8 +38,10 @@ public:
 signals:
     void Reachable();
     void Unreachable(const QString& reason);
-    // These changes are in the database now (also those it had already).
+    // These changes are done with: in the database now (also those it had already), or refused.
     void Stored(const QList<QByteArray>& keys);
+    // The database refused this change, and answers otherwise: it is not sent again.
+    void Refused(const ListChange& change, const QString& reason);
     // The whole set, and the last change it holds.
     void Loaded(const ListSetLists& lists);
     // Changes other processes made, in the order the database holds them.

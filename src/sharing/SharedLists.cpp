@@ -40,6 +40,7 @@ SharedLists::SharedLists(BotHost& host, QObject* parent)
     : QObject(parent), m_host(host), m_origin(QUuid::createUuid().toByteArray(QUuid::WithoutBraces)) {
     qRegisterMetaType<QList<ListChange>>();
     qRegisterMetaType<ListSetLists>();
+    qRegisterMetaType<ListChange>();
     m_thread.setObjectName(QStringLiteral("shared lists"));
     m_thread.start();
 }
@@ -68,6 +69,12 @@ SharedLists::Set* SharedLists::SetFor(const ListSetConnection& connection) {
     connect(database, &ListSetDatabase::Reachable, this, [this, key] { Reached(key); });
     connect(database, &ListSetDatabase::Unreachable, this, [this, key](const QString& reason) { LostSet(key, reason); });
     connect(database, &ListSetDatabase::Stored, this, [this, key](const QList<QByteArray>& keys) { StoredIn(key, keys); });
+    connect(database, &ListSetDatabase::Refused, this, [this, key](const ListChange& change, const QString& reason) {
+        for (int slot : SlotsOn(key))
+            m_host.LogLine(slot, LogColour::Red,
+                           QStringLiteral("The list set \"%1\" refused a change of %2.txt, kept here only: %3")
+                               .arg(m_sets.at(key).connection.listSet, QString::fromLatin1(change.list), reason));
+    });
     connect(database, &ListSetDatabase::Loaded, this, [this, key](const ListSetLists& lists) { LoadedSet(key, lists); });
     connect(database, &ListSetDatabase::Changed, this,
             [this, key](const QList<ListChange>& changes) { ChangedInSet(key, changes); });

@@ -72,6 +72,18 @@ protected:
 
 std::unique_ptr<ScratchPostgres> SharedListsTest::server;
 
+// Bytes that do not compress, none of them a line end.
+QByteArray Incompressible(int size) {
+    QByteArray bytes;
+    quint32 state = 12345;
+    while (bytes.size() < size) {
+        state = state * 1103515245 + 12345;
+        const char c = char(0x20 + (state >> 16) % 0xE0);
+        bytes.append(c);
+    }
+    return bytes;
+}
+
 TEST_F(SharedListsTest, AChangeOnOneProgramReachesTheOthersAndALaterOneLoadsTheSet) {
     Program a(*server, SetName()), b(*server, SetName());
     ASSERT_TRUE(WaitUntil([&] { return a.Reachable() && b.Reachable(); }, 20000)) << a.Log().toStdString();
@@ -183,6 +195,25 @@ TEST_F(SharedListsTest, AProfileNewOnASetThatCannotBeReachedGuardsWithItsOwnList
     EXPECT_TRUE(QFile::exists(p.Journal()));
 }
 
+// A change the database refuses while it answers otherwise is said once and dropped, so that the
+// changes after it are not held up.
+TEST_F(SharedListsTest, AChangeTheDatabaseRefusesHoldsUpNoOther) {
+    Program a(*server, SetName());
+    ASSERT_TRUE(WaitUntil([&] { return a.Reachable(); }, 20000));
+    server->Query("CREATE OR REPLACE FUNCTION halcyon_test_refuse() RETURNS trigger AS $$ BEGIN "
+                  "IF NEW.entry = 'refused'::bytea THEN RAISE EXCEPTION 'not this one'; END IF; RETURN NEW; END $$ "
+                  "LANGUAGE plpgsql;"
+                  "CREATE TRIGGER halcyon_test_refuse BEFORE INSERT ON halcyon_entries FOR EACH ROW "
+                  "EXECUTE FUNCTION halcyon_test_refuse();");
+    a.Run("permban refused");
+    a.Run("permban fine");
+    EXPECT_TRUE(WaitUntil([&] { return Count("Banned") == "1" && !QFile::exists(a.Journal()); })) << a.Log().toStdString();
+    EXPECT_TRUE(a.Log().contains("refused a change of Banned.txt, kept here only")) << a.Log().toStdString();
+    EXPECT_TRUE(a.Reachable());
+    EXPECT_TRUE(a.Slot().bannedNames.Contains("refused"));
+    server->Query("DROP TRIGGER halcyon_test_refuse ON halcyon_entries");
+}
+
 TEST_F(SharedListsTest, AJournalThatCannotBeReadIsKeptAsideAndSaidSo) {
     QTemporaryDir folder;
     { Program made(*server, SetName(), folder.path()); }
@@ -208,6 +239,7 @@ TEST_F(SharedListsTest, EntriesReachTheDatabaseAndTheOtherProgramByteForByte) {
                               QByteArray("ctl\x01\x1b[31m\x7f", 10),
                               "'); DROP TABLE halcyon_entries; --",
                               QByteArray(4096, 'x') + "end",
+                              Incompressible(4096),
                               "\xff\xfe not UTF-8 \xc3"};
     for (const QByteArray& phrase : hostile)
         a.Slot().phraseBans.Append(phrase);
