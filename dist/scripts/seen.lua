@@ -1,29 +1,26 @@
 -- seen.lua: remembers when each user was last seen in the channel, and answers "seen <name>".
 -- The times are kept in bot.store, so they survive a restart of the program.
 
+-- Two generations of names: when the newer one is full, the older one is forgotten and the newer
+-- one takes its place. So the names seen most lately are kept, at most 5000 of them, and keeping
+-- a name costs the same whether the table is full or not.
+local generation = 2500
 bot.store.seen = bot.store.seen or {}
-local seen = bot.store.seen
+bot.store.before = bot.store.before or {}
 local count = 0
-for _ in pairs(seen) do count = count + 1 end
-
--- At most this many names: past it, the half seen longest ago is forgotten.
-local limit = 5000
-
-local function forget_oldest()
-  local times = {}
-  for _, when in pairs(seen) do times[#times + 1] = when end
-  table.sort(times)
-  local cut = times[#times // 2]
-  for name, when in pairs(seen) do
-    if when <= cut then seen[name] = nil; count = count - 1 end
-  end
-end
+for _ in pairs(bot.store.seen) do count = count + 1 end
 
 local function remember(event)
   local key = string.lower(event.name)
+  local seen = bot.store.seen
   if seen[key] == nil then
     count = count + 1
-    if count > limit then forget_oldest() end
+    if count > generation then
+      bot.store.before = seen
+      seen = {}
+      bot.store.seen = seen
+      count = 1
+    end
   end
   seen[key] = os.time()
 end
@@ -48,7 +45,8 @@ bot.command{
   run = function(speaker, args)
     local name = args:match("^(%S+)")
     if not name then return "Whom? seen <name>" end
-    local when = seen[name:lower()]
+    local key = name:lower()
+    local when = bot.store.seen[key] or bot.store.before[key]
     if not when then return name .. " has not been seen here." end
     return name .. " was last seen " .. ago(os.time() - when) .. "."
   end,

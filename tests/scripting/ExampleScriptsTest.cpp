@@ -28,6 +28,21 @@ TEST_F(ExampleScripts, SeenRemembersWhoWasHere) {
                                            "Whom? seen <name>"}));
 }
 
+// Past its limit it forgets the names seen longest ago, never the latest ones.
+TEST_F(ExampleScripts, SeenKeepsTheLatestNamesWithinItsLimit) {
+    AddUser("ann", 10);
+    ASSERT_NO_FATAL_FAILURE(InstallExample("seen.lua"));
+    for (int i = 1; i <= 6000; ++i)
+        Join("user" + QByteArray::number(i));
+    Talk("ann", "!seen user1");
+    Talk("ann", "!seen user2600");
+    Talk("ann", "!seen user6000");
+    Barrier();
+    EXPECT_EQ(Queued(), (QList<QByteArray>{"user1 has not been seen here.", "user2600 was last seen just now.",
+                                           "user6000 was last seen just now."}));
+    ASSERT_FALSE(Logged("Script seen.lua:")) << Log().join('\n').toStdString();
+}
+
 TEST_F(ExampleScripts, RulesAreSaidALineEach) {
     AddUser("ann", 0);
     ASSERT_NO_FATAL_FAILURE(InstallExample("rules.lua"));
