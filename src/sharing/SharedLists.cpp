@@ -225,8 +225,13 @@ void SharedLists::LoadedSet(const QString& key, const ListSetLists& lists) {
     QList<ListChange> waiting;
     for (int slot : linked)
         waiting += m_slots.at(slot).waiting;
+    qsizetype entries = 0;
+    for (const TextList& lines : lists)
+        entries += lines.size();
     for (int slot : linked) {
         SlotLink& link = m_slots.at(slot);
+        m_host.LogLine(slot, LogColour::Green,
+                       QStringLiteral("The list set \"%1\" is read: %2 entries.").arg(m_sets.at(key).connection.listSet).arg(entries));
         for (const QByteArray& list : SharedListNames()) {
             TextList lines = lists.value(list);
             for (const ListChange& change : waiting)

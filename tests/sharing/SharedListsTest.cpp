@@ -111,6 +111,8 @@ TEST_F(SharedListsTest, AChangeOnOneProgramReachesTheOthersAndALaterOneLoadsTheS
     ASSERT_TRUE(WaitUntil([&] { return later.Slot().userDatabase.LevelOf("Boss") == 80; }, 20000));
     EXPECT_EQ(later.Slot().tagBans.Entries(), TextList{"[X]"});
     EXPECT_TRUE(later.Slot().bannedNames.isEmpty());
+    EXPECT_TRUE(later.Log().contains(QStringLiteral("The list set \"%1\" is read: 2 entries.").arg(SetName())))
+        << later.Log().toStdString();
     EXPECT_FALSE(QFile::exists(a.Journal())) << "every change is in the database";
 }
 
