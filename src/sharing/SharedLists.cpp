@@ -188,7 +188,6 @@ void SharedLists::Reached(const QString& key) {
         Send(set, m_slots.at(slot).waiting);
         emit m_host.SlotStateChanged(slot);
     }
-    set.everReached = true;
     set.toldUnreachable = false;
     QMetaObject::invokeMethod(set.database.get(), &ListSetDatabase::Load, Qt::QueuedConnection);
 }
@@ -303,11 +302,6 @@ QString SharedLists::SetOf(int slot) const {
 bool SharedLists::Reachable(int slot) const {
     const auto found = m_slots.find(slot);
     return found != m_slots.end() && m_sets.at(found->second.set).reachable;
-}
-
-int SharedLists::Waiting(int slot) const {
-    const auto found = m_slots.find(slot);
-    return found == m_slots.end() ? 0 : int(found->second.waiting.size());
 }
 
 QString SharedLists::Describe(int slot) const {

@@ -12,7 +12,6 @@
 #include <memory>
 
 class BotHost;
-class BotSlot;
 
 // The slots whose profiles name a list set in "Shared Lists": their lists are the set's. Each slot
 // decides from its lists in memory as before; a change it makes is kept in its journal file until
@@ -36,9 +35,8 @@ public:
     QString SetOf(int slot) const override;
     QString Describe(int slot) const override;
 
-    // Whether the slot's set is reachable now; changes the slot made that the database lacks.
+    // Whether the slot's set is reachable now.
     bool Reachable(int slot) const;
-    int Waiting(int slot) const;
 
 signals:
     // A list of the slot took a change made by another profile of the set.
@@ -49,7 +47,6 @@ private:
         ListSetConnection connection;
         std::unique_ptr<ListSetDatabase> database; // on the worker thread
         bool reachable = false;
-        bool everReached = false;
         bool toldUnreachable = false;
         QDateTime unreachableSince;
     };
