@@ -44,10 +44,11 @@ version="${version##* }"
 for name in Maintainer Section Priority Description Installed-Size; do
   [ -n "$(field "$name")" ] || fail "the package has no $name field"
 done
-for library in libqt6core6 libqt6widgets6 libqt6network6 libqt6httpserver6 libqt6websockets6 libssl3 libc6; do
+for library in libqt6core6 libqt6widgets6 libqt6network6 libqt6sql6 libqt6httpserver6 libqt6websockets6 libssl3 libc6; do
   [[ ", $(field Depends)," == *", $library"[' ,']* ]] || fail "Depends lacks $library: $(field Depends)"
 done
 [[ "$(field Depends)" != *-dev* ]] || fail "Depends names a development package: $(field Depends)"
+[[ "$(field Recommends)" == *libqt6sql6-psql* ]] || fail "Recommends lacks the PostgreSQL driver: $(field Recommends)"
 
 # Where each file belongs below /usr, and nothing anywhere else.
 id=io.github.halcyon_bot.Halcyon
