@@ -6,17 +6,10 @@
 // Decisions use the same in-memory lists and indexes as profiles on files: moderation_bench holds.
 #include "BenchRatio.h"
 
-#include "support/ScratchPostgres.h"
+#include "support/ProgramOnSet.h"
 
-#include "bot/BotHost.h"
 #include "bot/BotSlot.h"
-#include "bot/ProfileLoader.h"
-#include "commands/CommandProcessor.h"
-#include "profiles/IniFile.h"
-#include "profiles/ProfileName.h"
-#include "profiles/ProfileStore.h"
 #include "sharing/ListSetDatabase.h"
-#include "sharing/SharedLists.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,30 +30,9 @@ qint64 MonotonicNs() {
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// One program with the profile "alpha" on the set.
-struct Program {
-    Program(const QString& folder, bool make, const ScratchPostgres* server, const QString& set)
-        : path(folder), host(path), commands(host), shared(host) {
-        host.SetListSharing(&shared);
-        QString error;
-        if (make) {
-            CreateProfile(path, QStringLiteral("alpha"), &error);
-            WriteIniValue("Settings", "Shared Lists", "clan", SettingsFile(path, QStringLiteral("alpha")));
-            server->WriteConnections(path, QStringLiteral("clan"), set);
-        }
-        slot = LoadNewProfile(host, QStringLiteral("alpha"), &error);
-    }
-    ~Program() { host.SetListSharing(nullptr); }
-    QString path;
-    BotHost host;
-    CommandProcessor commands;
-    SharedLists shared;
-    int slot = 0;
-};
-
 // A follower: prints "ready", then "<name> <monotonic ns>" for every banned name that arrives.
 int Follow(const QString& folder) {
-    Program program(folder, false, nullptr, {});
+    ProgramOnSet program(nullptr, {}, folder, false);
     QObject::connect(&program.shared, &SharedLists::ListChanged, [&](int slot, const QByteArray& list) {
         if (list != "Banned")
             return;
@@ -96,10 +68,10 @@ ScratchPostgres* Server() {
 void BM_BanReachesThreeProcesses(benchmark::State& state) {
     QTemporaryDir dirs[3];
     const QString set = QStringLiteral("propagation");
-    std::unique_ptr<Program> leader = std::make_unique<Program>(dirs[0].path(), true, Server(), set);
+    auto leader = std::make_unique<ProgramOnSet>(Server(), set, dirs[0].path());
     std::vector<std::unique_ptr<QProcess>> followers;
     for (int i = 1; i < 3; ++i) {
-        { Program made(dirs[i].path(), true, Server(), set); } // makes the profile, then lets it go
+        { ProgramOnSet made(Server(), set, dirs[i].path()); } // makes the profile, then lets it go
         auto follower = std::make_unique<QProcess>();
         follower->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--follow"), dirs[i].path()});
         followers.push_back(std::move(follower));

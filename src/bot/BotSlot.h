@@ -37,6 +37,9 @@ public:
 
     // The profiles that boundProfiles names, as profile names.
     QStringList BoundProfileNames() const;
+    // The moderation list kept in that list file (ListFileName); nullptr for the temporary bans and
+    // the bound profiles, which are kept otherwise.
+    ModerationList* ListOf(const char* fileName);
 
     const int Index;
     SlotStatus status; // kept by the host from the client's events

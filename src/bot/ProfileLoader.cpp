@@ -67,12 +67,9 @@ void LoadLists(BotHost& host, int slotIndex) {
     if (ListSharing* sharing = host.Sharing())
         sharing->Attach(slotIndex);
     const auto path = [&](const char* fileName) { return host.ListPath(slotIndex, fileName); };
-    LoadList(slot->userDatabase, path(ListFileName::Database));
-    LoadList(slot->tagBans, path(ListFileName::TagBan));
-    LoadList(slot->bannedNames, path(ListFileName::Banned));
-    LoadList(slot->safelist, path(ListFileName::Safelist));
-    LoadList(slot->lockedNames, path(ListFileName::Locked));
-    LoadList(slot->phraseBans, path(ListFileName::Phraseban));
+    for (const char* fileName : {ListFileName::Database, ListFileName::TagBan, ListFileName::Banned,
+                                 ListFileName::Safelist, ListFileName::Locked, ListFileName::Phraseban})
+        LoadList(*slot->ListOf(fileName), path(fileName));
     LoadList(slot->boundProfiles, path(ListFileName::Binded));
     TextList tempBans;
     LoadList(tempBans, path(ListFileName::TempBans));

@@ -20,7 +20,7 @@ QByteArray SharedListOf(const char* fileName) {
     return SharedListNames().contains(name) ? name : QByteArray();
 }
 
-QString SharedListFileName(const QByteArray& list) { return QString::fromLatin1(list + ".txt"); }
+QByteArray SharedListFileName(const QByteArray& list) { return list + ".txt"; }
 
 QList<ListChange> ListDifference(const QByteArray& list, const TextList& before, const TextList& after,
                                  const QByteArray& origin) {

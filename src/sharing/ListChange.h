@@ -22,7 +22,7 @@ struct ListChange {
 const QList<QByteArray>& SharedListNames();
 // The shared list a file name is, or empty.
 QByteArray SharedListOf(const char* fileName);
-QString SharedListFileName(const QByteArray& list);
+QByteArray SharedListFileName(const QByteArray& list);
 
 // The changes that make before into after, as removals and then additions, each with a new key.
 // Entries are compared whole: the same entry twice is two entries.

@@ -65,23 +65,21 @@ void ListSetDatabase::Close() {
     m_retry.stop();
     m_heartbeat.stop();
     m_open = false;
-    if (QSqlDatabase::contains(m_name)) {
-        {
-            QSqlDatabase db = Database();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
+    RemoveConnection();
+}
+
+void ListSetDatabase::RemoveConnection() {
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    {
+        QSqlDatabase db = Database();
+        db.close();
+    } // no handle may outlive the connection's removal
+    QSqlDatabase::removeDatabase(m_name);
 }
 
 bool ListSetDatabase::Connect(QString* error) {
-    if (QSqlDatabase::contains(m_name)) {
-        {
-            QSqlDatabase old = Database();
-            old.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
+    RemoveConnection();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
     if (!db.isValid()) {
         *error = QStringLiteral("the PostgreSQL driver of Qt is missing (libqt6sql6-psql)");

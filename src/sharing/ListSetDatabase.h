@@ -53,6 +53,7 @@ private:
     bool MakeSchema(QString* error);
     bool Fetch();
     void Lost(const QString& reason);
+    void RemoveConnection();
     QSqlDatabase Database() const;
 
     ListSetConnection m_connection;

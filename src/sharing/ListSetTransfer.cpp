@@ -42,7 +42,7 @@ void ListSetTransfer::Start() {
         }
         ListSetLists lists;
         for (const QByteArray& list : SharedListNames())
-            LoadList(lists[list], ProfileFile(m_programFolder, m_profile, QByteArray(list + ".txt").constData()));
+            LoadList(lists[list], ProfileFile(m_programFolder, m_profile, SharedListFileName(list).constData()));
         const bool replace = m_way == Way::ImportReplacing;
         QMetaObject::invokeMethod(database, [database, lists, replace] { database->Replace(lists, replace); },
                                   Qt::QueuedConnection);
@@ -56,7 +56,7 @@ void ListSetTransfer::Loaded(const ListSetLists& lists) {
     for (const QByteArray& list : SharedListNames()) {
         QString error;
         const TextList entries = lists.value(list);
-        if (!SaveList(ProfileFile(m_programFolder, m_profile, QByteArray(list + ".txt").constData()), entries, &error)) {
+        if (!SaveList(ProfileFile(m_programFolder, m_profile, SharedListFileName(list).constData()), entries, &error)) {
             emit Finished(1, error);
             return;
         }

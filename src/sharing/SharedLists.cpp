@@ -14,22 +14,6 @@
 
 namespace {
 
-ModerationList* ListOf(BotSlot& slot, const QByteArray& list) {
-    if (list == "Database")
-        return &slot.userDatabase;
-    if (list == "Locked")
-        return &slot.lockedNames;
-    if (list == "TagBan")
-        return &slot.tagBans;
-    if (list == "Banned")
-        return &slot.bannedNames;
-    if (list == "Phraseban")
-        return &slot.phraseBans;
-    if (list == "Safelist")
-        return &slot.safelist;
-    return nullptr;
-}
-
 QString KeyOf(const ListSetConnection& c) {
     return QStringLiteral("%1|%2|%3|%4").arg(c.host).arg(c.port).arg(c.database, c.listSet);
 }
@@ -72,8 +56,9 @@ SharedLists::Set* SharedLists::SetFor(const ListSetConnection& connection) {
     connect(database, &ListSetDatabase::Refused, this, [this, key](const ListChange& change, const QString& reason) {
         for (int slot : SlotsOn(key))
             m_host.LogLine(slot, LogColour::Red,
-                           QStringLiteral("The list set \"%1\" refused a change of %2.txt, kept here only: %3")
-                               .arg(m_sets.at(key).connection.listSet, QString::fromLatin1(change.list), reason));
+                           QStringLiteral("The list set \"%1\" refused a change of %2, kept here only: %3")
+                               .arg(m_sets.at(key).connection.listSet,
+                                    QString::fromLatin1(SharedListFileName(change.list)), reason));
     });
     connect(database, &ListSetDatabase::Loaded, this, [this, key](const ListSetLists& lists) { LoadedSet(key, lists); });
     connect(database, &ListSetDatabase::Changed, this,
@@ -105,13 +90,13 @@ void SharedLists::Attach(int slot) {
     // New on a set: until the set is first read, the profile guards with its own lists.
     if (!QDir(folder).exists(QLatin1String(CacheFolderName)) && QDir(folder).mkpath(QLatin1String(CacheFolderName)))
         for (const QByteArray& list : SharedListNames()) {
-            const QByteArray fileName = list + ".txt";
+            const QByteArray fileName = SharedListFileName(list);
             QFile::copy(ProfileFile(m_host.ProgramFolder(), m_host.ProfileName(slot), fileName.constData()),
                         ListPath(slot, fileName.constData()));
         }
     // The set as this process last knew it, with its own changes: what the slot is about to load.
     for (const QByteArray& list : SharedListNames())
-        LoadList(link.known[list], ListPath(slot, QByteArray(list + ".txt").constData()));
+        LoadList(link.known[list], ListPath(slot, SharedListFileName(list).constData()));
     QFile journal(QDir(folder).filePath(QLatin1String(JournalFileName)));
     if (journal.open(QIODevice::ReadOnly)) {
         bool ok = false;
@@ -267,14 +252,14 @@ void SharedLists::SetList(int slot, SlotLink& link, const QByteArray& list, cons
     if (!botSlot)
         return;
     link.known[list] = lines;
-    if (list == "TempBans") {
+    const QByteArray fileName = SharedListFileName(list);
+    if (ModerationList* held = botSlot->ListOf(fileName.constData())) {
+        held->Assign(lines);
+    } else {
         botSlot->tempBans.Assign(lines, QDateTime::currentDateTimeUtc());
         m_host.Timers().ScheduleTempBans(*botSlot);
-    } else if (ModerationList* held = ListOf(*botSlot, list)) {
-        held->Assign(lines);
     }
     QString error;
-    const QByteArray fileName = list + ".txt";
     if (!::SaveList(ListPath(slot, fileName.constData()), lines, &error))
         m_host.LogLine(slot, LogColour::Red, error);
     emit ListChanged(slot, list);

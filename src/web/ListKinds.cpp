@@ -1,6 +1,5 @@
 #include "web/ListKinds.h"
 
-#include "bot/BotSlot.h"
 #include "profiles/ListFile.h"
 
 #include <QLatin1String>
@@ -8,18 +7,12 @@
 namespace {
 
 constexpr ListKind Kinds[] = {
-    {"users", "setuser", "deluser", ListFileName::Database, false, true,
-     [](BotSlot& s) -> ModerationList& { return s.userDatabase; }},
-    {"banned", "permban", "permdel", ListFileName::Banned, false, false,
-     [](BotSlot& s) -> ModerationList& { return s.bannedNames; }},
-    {"tags", "tagban", "tagdel", ListFileName::TagBan, false, false,
-     [](BotSlot& s) -> ModerationList& { return s.tagBans; }},
-    {"phrases", "phraseban", "phrasedel", ListFileName::Phraseban, true, false,
-     [](BotSlot& s) -> ModerationList& { return s.phraseBans; }},
-    {"locked", "lock", "dellock", ListFileName::Locked, false, false,
-     [](BotSlot& s) -> ModerationList& { return s.lockedNames; }},
-    {"safelist", nullptr, nullptr, ListFileName::Safelist, false, false,
-     [](BotSlot& s) -> ModerationList& { return s.safelist; }},
+    {"users", "setuser", "deluser", ListFileName::Database, false, true},
+    {"banned", "permban", "permdel", ListFileName::Banned, false, false},
+    {"tags", "tagban", "tagdel", ListFileName::TagBan, false, false},
+    {"phrases", "phraseban", "phrasedel", ListFileName::Phraseban, true, false},
+    {"locked", "lock", "dellock", ListFileName::Locked, false, false},
+    {"safelist", nullptr, nullptr, ListFileName::Safelist, false, false},
 };
 
 } // namespace

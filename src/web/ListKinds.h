@@ -4,9 +4,6 @@
 
 #include <span>
 
-class BotSlot;
-class ModerationList;
-
 // The moderation lists that the panel shows and changes, one row each: the name in its paths
 // (/api/profiles/N/lists/NAME), the local commands that change the list, and the list itself.
 struct ListKind {
@@ -18,7 +15,6 @@ struct ListKind {
     const char* fileName; // the profile's file of the list
     bool spaces;          // an entry may hold spaces
     bool level;           // an entry added carries an access level
-    ModerationList& (*list)(BotSlot& slot);
 };
 
 std::span<const ListKind> ListKinds();

@@ -17,7 +17,7 @@ std::optional<WebReply> ListsController::Answer(const ProfileCall& call) {
     if (!kind)
         return std::nullopt;
     if (call.get && call.rest.size() == 2)
-        return WebReply::Json(JsonViews::ListEntries(kind->list(*m_host.Slot(call.slot))));
+        return WebReply::Json(JsonViews::ListEntries(*m_host.Slot(call.slot)->ListOf(kind->fileName)));
     if (!call.get && call.rest.size() == 3 &&
         (call.rest[2] == QLatin1String("add") || call.rest[2] == QLatin1String("remove")))
         return Change(call, *kind, call.rest[2] == QLatin1String("add"));
@@ -38,7 +38,7 @@ WebReply ListsController::Change(const ProfileCall& call, const ListKind& kind, 
             return WebReply::Error(400, QStringLiteral("A level is a whole number from -32768 to 32767."));
         level.prepend(' ');
     }
-    const ModerationList& list = kind.list(*m_host.Slot(call.slot));
+    const ModerationList& list = *m_host.Slot(call.slot)->ListOf(kind.fileName);
     const TextList before = list.Entries();
     if (kind.addCommand) {
         // The same code, checks and saves as the operator's "//" commands; their answers go to the log.

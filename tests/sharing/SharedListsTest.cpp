@@ -1,6 +1,5 @@
 // Profiles of several programs sharing one list set in a real PostgreSQL server of the test's own.
-#include "support/LogTexts.h"
-#include "support/ScratchPostgres.h"
+#include "support/ProgramOnSet.h"
 #include "support/Wait.h"
 
 #include "bot/BotHost.h"
@@ -23,36 +22,7 @@
 
 namespace {
 
-// One program: its folder, its host and commands, and the profile "alpha" on the set.
-struct Program {
-    // In a folder of its own, or in one given; make: the profile is made first.
-    Program(ScratchPostgres& server, const QString& set, const QString& folder = {}, bool make = true)
-        : dir(folder.isEmpty() ? std::make_unique<QTemporaryDir>() : nullptr), path(folder.isEmpty() ? dir->path() : folder),
-          host(path), commands(host), shared(host) {
-        host.SetListSharing(&shared);
-        QString error;
-        if (make) {
-            CreateProfile(path, "alpha", &error);
-            WriteIniValue("Settings", "Shared Lists", "clan", SettingsFile(path, "alpha"));
-            server.WriteConnections(path, "clan", set);
-        }
-        slot = LoadNewProfile(host, "alpha", &error);
-    }
-    ~Program() { host.SetListSharing(nullptr); }
-
-    BotSlot& Slot() const { return *host.Slot(slot); }
-    void Run(const QByteArray& line) { host.EnterLocalCommand(slot, line); }
-    QString Log() const { return LogTexts(Slot().activityLog).join('\n'); }
-    bool Reachable() const { return shared.Reachable(slot); }
-    QString Journal() const { return ProfileFile(path, "alpha", SharedLists::JournalFileName); }
-
-    std::unique_ptr<QTemporaryDir> dir;
-    QString path;
-    BotHost host;
-    CommandProcessor commands;
-    SharedLists shared;
-    int slot = 0;
-};
+using Program = ProgramOnSet;
 
 class SharedListsTest : public ::testing::Test {
 protected:
@@ -85,7 +55,7 @@ QByteArray Incompressible(int size) {
 }
 
 TEST_F(SharedListsTest, AChangeOnOneProgramReachesTheOthersAndALaterOneLoadsTheSet) {
-    Program a(*server, SetName()), b(*server, SetName());
+    Program a(server.get(), SetName()), b(server.get(), SetName());
     ASSERT_TRUE(WaitUntil([&] { return a.Reachable() && b.Reachable(); }, 20000)) << a.Log().toStdString();
 
     a.Run("permban Evil");
@@ -107,7 +77,7 @@ TEST_F(SharedListsTest, AChangeOnOneProgramReachesTheOthersAndALaterOneLoadsTheS
     EXPECT_EQ(Count("Banned"), "0");
     EXPECT_EQ(Count("TagBan"), "1");
 
-    Program later(*server, SetName());
+    Program later(server.get(), SetName());
     ASSERT_TRUE(WaitUntil([&] { return later.Slot().userDatabase.LevelOf("Boss") == 80; }, 20000));
     EXPECT_EQ(later.Slot().tagBans.Entries(), TextList{"[X]"});
     EXPECT_TRUE(later.Slot().bannedNames.isEmpty());
@@ -117,7 +87,7 @@ TEST_F(SharedListsTest, AChangeOnOneProgramReachesTheOthersAndALaterOneLoadsTheS
 }
 
 TEST_F(SharedListsTest, ListsSaysWhereTheListsAreAndBindIsRefused) {
-    Program a(*server, SetName());
+    Program a(server.get(), SetName());
     ASSERT_TRUE(WaitUntil([&] { return a.Reachable(); }, 20000));
     a.Run("lists");
     a.Run("bind alpha");
@@ -128,7 +98,7 @@ TEST_F(SharedListsTest, ListsSaysWhereTheListsAreAndBindIsRefused) {
 }
 
 TEST_F(SharedListsTest, ChangesMadeWhileTheDatabaseIsAwayArriveOnceAndInOneOrder) {
-    Program a(*server, SetName()), b(*server, SetName());
+    Program a(server.get(), SetName()), b(server.get(), SetName());
     ASSERT_TRUE(WaitUntil([&] { return a.Reachable() && b.Reachable(); }, 20000));
     a.Run("permban before");
     ASSERT_TRUE(WaitUntil([&] { return b.Slot().bannedNames.Contains("before"); }));
@@ -167,14 +137,14 @@ TEST_F(SharedListsTest, ChangesMadeWhileTheDatabaseIsAwayArriveOnceAndInOneOrder
 TEST_F(SharedListsTest, ChangesKeptByAProgramThatEndedWhileTheDatabaseWasAwayAreSentByTheNext) {
     QTemporaryDir folder;
     {
-        Program a(*server, SetName(), folder.path());
+        Program a(server.get(), SetName(), folder.path());
         ASSERT_TRUE(WaitUntil([&] { return a.Reachable(); }, 20000));
         ASSERT_TRUE(server->Stop());
         a.Run("permban kept");
         ASSERT_TRUE(WaitUntil([&] { return !a.Reachable(); }, 20000));
     }
     ASSERT_TRUE(server->Resume());
-    Program again(*server, SetName(), folder.path(), false);
+    Program again(server.get(), SetName(), folder.path(), false);
     EXPECT_TRUE(again.Slot().bannedNames.Contains("kept")) << "the set's copy holds it from the start";
     ASSERT_TRUE(WaitUntil([&] { return Count("Banned") == "1" && !QFile::exists(again.Journal()); }, 20000));
 }
@@ -189,7 +159,7 @@ TEST_F(SharedListsTest, AProfileNewOnASetThatCannotBeReachedGuardsWithItsOwnList
     ASSERT_TRUE(connections.open(QIODevice::WriteOnly));
     connections.write("[clan]\nHost=" + QFile::encodeName(folder.path()) + "/no-server\nDatabase=d\nUser=u\n");
     connections.close();
-    Program p(*server, SetName(), folder.path(), false);
+    Program p(server.get(), SetName(), folder.path(), false);
     EXPECT_TRUE(p.Slot().bannedNames.Contains("old"));
     ASSERT_TRUE(WaitUntil([&] { return p.Log().contains("is unreachable"); }, 15000)) << p.Log().toStdString();
     p.Run("permban new");
@@ -200,7 +170,7 @@ TEST_F(SharedListsTest, AProfileNewOnASetThatCannotBeReachedGuardsWithItsOwnList
 // A change the database refuses while it answers otherwise is said once and dropped, so that the
 // changes after it are not held up.
 TEST_F(SharedListsTest, AChangeTheDatabaseRefusesHoldsUpNoOther) {
-    Program a(*server, SetName());
+    Program a(server.get(), SetName());
     ASSERT_TRUE(WaitUntil([&] { return a.Reachable(); }, 20000));
     server->Query("CREATE OR REPLACE FUNCTION halcyon_test_refuse() RETURNS trigger AS $$ BEGIN "
                   "IF NEW.entry = 'refused'::bytea THEN RAISE EXCEPTION 'not this one'; END IF; RETURN NEW; END $$ "
@@ -218,13 +188,13 @@ TEST_F(SharedListsTest, AChangeTheDatabaseRefusesHoldsUpNoOther) {
 
 TEST_F(SharedListsTest, AJournalThatCannotBeReadIsKeptAsideAndSaidSo) {
     QTemporaryDir folder;
-    { Program made(*server, SetName(), folder.path()); }
+    { Program made(server.get(), SetName(), folder.path()); }
     const QString journal = ProfileFile(folder.path(), "alpha", SharedLists::JournalFileName);
     QFile file(journal);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[{\"key\": half a line");
     file.close();
-    Program again(*server, SetName(), folder.path(), false);
+    Program again(server.get(), SetName(), folder.path(), false);
     EXPECT_TRUE(again.Log().contains("SharedLists.journal cannot be read; it is kept as SharedLists.journal.broken"))
         << again.Log().toStdString();
     QFile aside(journal + ".broken");
@@ -233,7 +203,7 @@ TEST_F(SharedListsTest, AJournalThatCannotBeReadIsKeptAsideAndSaidSo) {
 }
 
 TEST_F(SharedListsTest, EntriesReachTheDatabaseAndTheOtherProgramByteForByte) {
-    Program a(*server, SetName()), b(*server, SetName());
+    Program a(server.get(), SetName()), b(server.get(), SetName());
     ASSERT_TRUE(WaitUntil([&] { return a.Reachable() && b.Reachable(); }, 20000));
     const TextList hostile = {"it's",
                               "back\\slash \\x00 \\\\",
@@ -287,7 +257,7 @@ TEST_F(SharedListsTest, ListFilesMoveIntoTheSetAndBackOutWithTheProgram) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.contains("--replace")) << run.err.toStdString();
     ASSERT_TRUE(SaveList(ProfileFile(dir.path(), "alpha", ListFileName::Banned), {"one", "two's"}));
-    Program running(*server, SetName());
+    Program running(server.get(), SetName());
     ASSERT_TRUE(WaitUntil([&] { return running.Slot().bannedNames.size() == 3; }, 20000));
     run = Cli({"--folder", dir.path(), "--import-lists", "alpha", "--replace"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();

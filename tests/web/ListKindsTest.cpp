@@ -28,7 +28,9 @@ TEST(ListKinds, EachKindIsTheListLoadedFromItsFile) {
     QSet<const ModerationList*> lists;
     for (const ListKind& kind : ListKinds()) {
         SCOPED_TRACE(kind.name);
-        const ModerationList& list = kind.list(*host.Slot(1));
+        const ModerationList* found = host.Slot(1)->ListOf(kind.fileName);
+        ASSERT_NE(found, nullptr);
+        const ModerationList& list = *found;
         ASSERT_EQ(list.size(), 1);
         EXPECT_TRUE(list.at(0).startsWith(QByteArray("entry-") + kind.name)) << list.at(0).constData();
         EXPECT_EQ(bool(kind.addCommand), bool(kind.removeCommand)) << "changed by commands, or by neither";
